@@ -1,0 +1,19 @@
+#include "exports/export_frame.h"
+#include "exports/kelvo.h"
+#include "wmi/network_adapter_query.h"
+
+BOOL KELVO_CALL GetMacID(char* pszMacList) {
+    CWmiConnection connection;
+    CString strMacList;
+    CConnectedScope scope(connection);
+    if (!scope.IsOpen()) return FALSE;
+
+    {
+        CNetworkAdapterQuery query(&connection);
+        query.GetMacAddressList(strMacList);
+    }
+
+    scope.Close();
+    CopyToBuffer(strMacList, pszMacList);
+    return TRUE;
+}

@@ -1,0 +1,60 @@
+// OLE Automation: length-prefixed UTF-16 strings and the VARIANT.
+#pragma once
+
+#include "platform/com/com_types.h"
+
+typedef uint16_t VARTYPE;
+typedef int16_t VARIANT_BOOL;
+
+#define VARIANT_TRUE (static_cast<VARIANT_BOOL>(-1))
+#define VARIANT_FALSE (static_cast<VARIANT_BOOL>(0))
+
+enum VARENUM {
+    VT_EMPTY = 0,
+    VT_NULL = 1,
+    VT_I2 = 2,
+    VT_I4 = 3,
+    VT_BSTR = 8,
+    VT_BOOL = 11,
+    VT_I1 = 16,
+    VT_UI1 = 17,
+    VT_UI2 = 18,
+    VT_UI4 = 19,
+    VT_INT = 22,
+    VT_UINT = 23,
+};
+
+struct VARIANT {
+    VARTYPE vt;
+    WORD wReserved1;
+    WORD wReserved2;
+    WORD wReserved3;
+    union {
+        LONGLONG llVal;
+        LONG lVal;
+        BYTE bVal;
+        SHORT iVal;
+        CHAR cVal;
+        USHORT uiVal;
+        ULONG ulVal;
+        INT intVal;
+        UINT uintVal;
+        VARIANT_BOOL boolVal;
+        BSTR bstrVal;
+        IUnknown* punkVal;
+    };
+};
+typedef VARIANT VARIANTARG;
+
+extern "C" {
+
+KELVO_COM_API BSTR SysAllocString(const OLECHAR* psz);
+KELVO_COM_API BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch);
+KELVO_COM_API void SysFreeString(BSTR bstr);
+KELVO_COM_API UINT SysStringLen(BSTR bstr);
+
+KELVO_COM_API void VariantInit(VARIANTARG* pvarg);
+// Frees what the VARIANT owns and leaves it VT_EMPTY.
+KELVO_COM_API HRESULT VariantClear(VARIANTARG* pvarg);
+
+}  // extern "C"

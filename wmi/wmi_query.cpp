@@ -1,0 +1,105 @@
+#include "wmi/wmi_query.h"
+
+#include "platform/scoped_bstr.h"
+#include "platform/scoped_variant.h"
+
+namespace {
+
+// Reads one property of pObject into var. The value counts only when Get
+// returned exactly S_OK and the value is not null.
+bool ReadProperty(IWbemClassObject* pObject, const CString& strName, ScopedVariant& var) {
+    ScopedBstr bstrName(strName.AllocSysString());
+    const HRESULT hr = pObject->Get(bstrName.Get(), 0, var.Receive(), nullptr, nullptr);
+    return hr == S_OK && var.Type() != VT_NULL;
+}
+
+// The integer value of a VARIANT of an integer type, widened to 64 bits.
+bool IntegerValue(const VARIANT& var, LONGLONG* pValue) {
+    switch (var.vt) {
+        case VT_I1: *pValue = var.cVal; return true;
+        case VT_UI1: *pValue = var.bVal; return true;
+        case VT_I2: *pValue = var.iVal; return true;
+        case VT_UI2: *pValue = var.uiVal; return true;
+        case VT_I4: *pValue = var.lVal; return true;
+        case VT_UI4: *pValue = var.ulVal; return true;
+        case VT_INT: *pValue = var.intVal; return true;
+        case VT_UINT: *pValue = var.uintVal; return true;
+        case VT_BOOL: *pValue = var.boolVal; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+CWmiQuery::CWmiQuery(CWmiConnection* pConnection)
+    : m_pConnection(pConnection), m_pObject(nullptr), m_pEnum(nullptr) {}
+
+// A query routine leaves nothing held; this only matters when an exception
+// ended a walk half way.
+CWmiQuery::~CWmiQuery() { ReleaseObjects(); }
+
+BOOL CWmiQuery::ResetValues() { return TRUE; }
+
+int CWmiQuery::Reserved() { return 0; }
+
+BOOL CWmiQuery::ExecQuery(CString strQuery) {
+    m_pObject = nullptr;
+    m_pEnum = nullptr;
+
+    ScopedBstr bstrLanguage(SysAllocString(OLESTR("WQL")));
+    ScopedBstr bstrQuery(strQuery.AllocSysString());
+    const HRESULT hr = m_pConnection->m_pServices->ExecQuery(bstrLanguage.Get(), bstrQuery.Get(),
+                                                             WBEM_FLAG_FORWARD_ONLY, nullptr, &m_pEnum);
+    bstrQuery.Reset();
+    bstrLanguage.Reset();
+    if (FAILED(hr)) {
+        m_pEnum = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CWmiQuery::NextObject(ULONG* pnReturned) {
+    if (m_pObject != nullptr) {
+        m_pObject->Release();
+        m_pObject = nullptr;
+    }
+    const HRESULT hr = m_pEnum->Next(WBEM_INFINITE, 1, &m_pObject, pnReturned);
+    if (FAILED(hr) || *pnReturned == 0) {
+        // Nothing became current, whatever the enumerator left in the slot.
+        m_pObject = nullptr;
+    }
+    return SUCCEEDED(hr) ? TRUE : FALSE;
+}
+
+void CWmiQuery::ReleaseObjects() {
+    if (m_pObject != nullptr) m_pObject->Release();
+    if (m_pEnum != nullptr) m_pEnum->Release();
+    m_pObject = nullptr;
+    m_pEnum = nullptr;
+}
+
+CString CWmiQuery::GetStringProperty(CString strName) {
+    CString strValue;
+    ScopedVariant var;
+    if (ReadProperty(m_pObject, strName, var) && var.Type() == VT_BSTR) {
+        strValue = static_cast<LPCWSTR>(var.Get().bstrVal);
+        strValue.TrimLeft();
+        strValue.TrimRight();
+    }
+    return strValue;
+}
+
+int CWmiQuery::GetByteProperty(CString strName) {
+    ScopedVariant var;
+    LONGLONG nValue = 0;
+    if (!ReadProperty(m_pObject, strName, var) || !IntegerValue(var.Get(), &nValue)) return 0;
+    return static_cast<signed char>(static_cast<unsigned char>(nValue & 0xFF));
+}
+
+BOOL CWmiQuery::GetBoolProperty(CString strName) {
+    ScopedVariant var;
+    LONGLONG nValue = 0;
+    if (!ReadProperty(m_pObject, strName, var) || !IntegerValue(var.Get(), &nValue)) return FALSE;
+    return static_cast<VARIANT_BOOL>(nValue & 0xFFFF) == VARIANT_TRUE ? TRUE : FALSE;
+}
