@@ -1,5 +1,7 @@
 #include "wmi/network_adapter_query.h"
 
+#include "wmi/record_list.h"
+
 namespace {
 
 const char kConfigurationQuery[] = "select * from Win32_NetworkAdapterConfiguration";
@@ -11,20 +13,9 @@ CNetworkAdapterQuery::CNetworkAdapterQuery(CWmiConnection* pConnection) : CWmiQu
     m_records.SetSize(0, -1);
 }
 
-CNetworkAdapterQuery::~CNetworkAdapterQuery() {
-    for (int i = 0; i < m_records.GetSize(); ++i) {
-        delete static_cast<NetworkAdapterRecord*>(m_records.GetAt(i));
-    }
-    m_records.SetSize(0, -1);
-}
+CNetworkAdapterQuery::~CNetworkAdapterQuery() { DeleteRecords<NetworkAdapterRecord>(m_records); }
 
-BOOL CNetworkAdapterQuery::ResetValues() {
-    m_strValues.SetSize(0, -1);
-    for (int i = 0; i < m_records.GetSize(); ++i) {
-        m_strValues.SetAtGrow(m_strValues.GetSize(), CString());
-    }
-    return TRUE;
-}
+BOOL CNetworkAdapterQuery::ResetValues() { return ResetValueTexts(m_strValues, m_records); }
 
 int CNetworkAdapterQuery::WalkQualifyingAdapters(CString& strOut, Collect collect) {
     if (!ExecQuery(kConfigurationQuery)) return -1;

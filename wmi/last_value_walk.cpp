@@ -1,0 +1,19 @@
+#include "wmi/last_value_walk.h"
+
+int ReadLastPropertyValue(CWmiQuery& query, const char* pszQuery, const char* pszProperty, CString& strOut,
+                          int nRecords) {
+    if (!query.ExecQuery(pszQuery)) return -1;
+
+    ULONG nReturned = 1;
+    bool bError = false;
+    for (;;) {
+        if (!query.NextObject(&nReturned)) {
+            bError = true;
+            break;
+        }
+        if (nReturned == 0) break;
+        strOut = query.GetStringProperty(pszProperty);
+    }
+    query.ReleaseObjects();
+    return bError ? -1 : nRecords;
+}
