@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds Kelvo and runs every test: the Linux suite, then the Windows build
+# under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-debian-packages.sh --with-windows
+
+cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Debug -DKELVO_BUILD_BENCH=OFF
+cmake --build build/linux -j"$(nproc)"
+ctest --test-dir build/linux --output-on-failure -j"$(nproc)"
+
+bash scripts/test-windows.sh

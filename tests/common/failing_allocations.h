@@ -1,0 +1,29 @@
+// Makes a chosen call of the global operator new fail, on the calling thread
+// only, so a test can walk every allocation of an operation and see what the
+// code does when memory runs out. Linking this library replaces the global
+// operator new and delete of the test program (and, on Linux, of the shared
+// libraries it loads).
+#pragma once
+
+namespace kelvo_test {
+
+// From now on, the nth call of operator new on this thread (counted from 1)
+// throws std::bad_alloc, and every later one succeeds again. 0 disarms.
+void FailNthAllocation(long n);
+
+// Calls of operator new on this thread since the last FailNthAllocation.
+long AllocationsSinceArmed();
+
+// Whether the failure set up by FailNthAllocation has been delivered.
+bool AllocationFailureDelivered();
+
+// Arms a failure for one scope and disarms it when the scope ends.
+class ScopedAllocationFailure {
+public:
+    explicit ScopedAllocationFailure(long n) { FailNthAllocation(n); }
+    ~ScopedAllocationFailure() { FailNthAllocation(0); }
+    ScopedAllocationFailure(const ScopedAllocationFailure&) = delete;
+    ScopedAllocationFailure& operator=(const ScopedAllocationFailure&) = delete;
+};
+
+}  // namespace kelvo_test
