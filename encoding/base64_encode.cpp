@@ -1,0 +1,108 @@
+#include "encoding/base64_encode.h"
+
+#include <climits>
+#include <cstdint>
+
+const char Base64Alphabet[64] = {
+    'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M',
+    'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z',
+    'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
+    'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z',
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '/',
+};
+
+namespace {
+
+// A line feed follows each character after which the buffer's count (line
+// feeds included) is a whole multiple of this: lines of 72, then 71, 71, ...
+const int kLineBreakCount = 72;
+
+// The characters are made a chunk at a time on the stack and then appended in
+// runs, not one call per character. The chunk is a whole number of groups, so
+// only the last chunk can end in a short group.
+const int kChunkGroups = 256;
+const int kChunkBytes = 3 * kChunkGroups;
+const int kChunkCharacters = 4 * kChunkGroups;
+
+// The buffer must hold its count with room to spare (it is never full) in a
+// block whose size, a multiple of 512, fits an int.
+const std::int64_t kLargestCount = std::int64_t{INT_MAX} / 512 * 512 - 1;
+
+// The buffer's count after encoding nLength bytes: the Base64 characters, the
+// line feeds among them and the final line feed.
+std::int64_t EncodedCount(int nLength) {
+    if (nLength <= 0) return 1;
+    const std::int64_t nCharacters = 4 * ((std::int64_t{nLength} + 2) / 3);
+    const std::int64_t nInnerBreaks =
+        nCharacters < kLineBreakCount ? 0 : (nCharacters - kLineBreakCount) / (kLineBreakCount - 1) + 1;
+    return nCharacters + nInnerBreaks + 1;
+}
+
+// Writes the Base64 characters of nLength bytes to pOut and returns how many.
+// Bytes are taken as unsigned values, so none of 128 or more is sign-extended;
+// a short last group gets zero bits for its missing bytes and "=" padding.
+int EncodeGroups(const unsigned char* pIn, int nLength, char* pOut) {
+    char* p = pOut;
+    int i = 0;
+    for (; nLength - i >= 3; i += 3) {
+        const unsigned nGroup = (unsigned{pIn[i]} << 16) | (unsigned{pIn[i + 1]} << 8) | pIn[i + 2];
+        p[0] = Base64Alphabet[nGroup >> 18];
+        p[1] = Base64Alphabet[(nGroup >> 12) & 63];
+        p[2] = Base64Alphabet[(nGroup >> 6) & 63];
+        p[3] = Base64Alphabet[nGroup & 63];
+        p += 4;
+    }
+    const int nLeft = nLength - i;
+    if (nLeft > 0) {
+        unsigned nGroup = unsigned{pIn[i]} << 16;
+        if (nLeft == 2) nGroup |= unsigned{pIn[i + 1]} << 8;
+        p[0] = Base64Alphabet[nGroup >> 18];
+        p[1] = Base64Alphabet[(nGroup >> 12) & 63];
+        p[2] = nLeft == 2 ? Base64Alphabet[(nGroup >> 6) & 63] : '=';
+        p[3] = '=';
+        p += 4;
+    }
+    return static_cast<int>(p - pOut);
+}
+
+// Appends characters, with a line feed right after each one that brings the
+// count to a multiple of 72. After a line feed the count is one past such a
+// multiple, so the count itself is never the next place of a break.
+bool PutCharacters(ByteBuffer* out, const char* pCharacters, int nCount) {
+    while (nCount > 0) {
+        const int nToBreak = kLineBreakCount - out->count % kLineBreakCount;
+        const int nRun = nCount < nToBreak ? nCount : nToBreak;
+        if (!ByteBufferPutBytes(out, pCharacters, nRun)) return false;
+        pCharacters += nRun;
+        nCount -= nRun;
+        if (nRun == nToBreak && !ByteBufferPut(out, '\n')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Base64Encode(ByteBuffer* out, const char* pData, int nLength) {
+    // Checked before anything is allocated or read: a length the buffer could
+    // not count must not start an encoding that would overflow part way.
+    if (EncodedCount(nLength) > kLargestCount) {
+        out->data = nullptr;
+        out->capacity = 0;
+        out->cursor = nullptr;
+        out->count = 0;
+        return false;
+    }
+    if (!ByteBufferInit(out)) return false;
+
+    const unsigned char* pIn = reinterpret_cast<const unsigned char*>(pData);
+    int nLeft = nLength > 0 ? nLength : 0;
+    char characters[kChunkCharacters];
+    while (nLeft > 0) {
+        const int nTake = nLeft < kChunkBytes ? nLeft : kChunkBytes;
+        const int nCharacters = EncodeGroups(pIn, nTake, characters);
+        if (!PutCharacters(out, characters, nCharacters)) return false;
+        pIn += nTake;
+        nLeft -= nTake;
+    }
+    return ByteBufferPut(out, '\n');
+}
