@@ -1,20 +1,10 @@
-// Placeholder until the machine classes land: knows no class yet.
-#include "platform/com/wmi_provider.h"
-#include "platform/com/wbem_interfaces.h"
+// The live provider: the machine provider on the machine itself.
+#include "platform/provider/machine_provider.h"
 
 namespace kelvo_com {
 
-namespace {
-
-class CLiveProviderPlaceholder : public WmiProvider {
-public:
-    HRESULT QueryClass(const std::string&, std::vector<WmiObjectData>*) override { return WBEM_E_INVALID_CLASS; }
-};
-
-}  // namespace
-
 WmiProvider& LiveProvider() {
-    static CLiveProviderPlaceholder provider;
+    static MachineProvider provider("/");
     return provider;
 }
 

@@ -1,0 +1,50 @@
+// One WMI class of the machine provider: its column list and the fill
+// function that reads the machine. Every object carries every column, in the
+// order of the list, null where the machine did not tell; a name outside
+// the list is not a property of the class at all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/com/wmi_provider.h"
+#include "platform/provider/cpuid_source.h"
+#include "platform/provider/machine_root.h"
+
+namespace kelvo_com {
+
+// What a fill function may read: the machine tree and the processor's CPUID.
+struct MachineContext {
+    const MachineRoot& root;
+    const CpuidSource& cpuid;
+};
+
+class MachineRow {
+public:
+    explicit MachineRow(const std::vector<std::string>* columns);
+
+    // Sets a column by its name as the list spells it. A name outside the
+    // list is a fault of the class table and throws std::logic_error.
+    MachineRow& Set(const std::string& column, WmiValue value);
+
+    WmiObjectData ToObject() const;
+
+private:
+    const std::vector<std::string>* m_columns;
+    std::vector<WmiValue> m_values;  // one per column, null until set
+};
+
+struct MachineClass {
+    std::string name;
+    std::vector<std::string> columns;
+    void (*fill)(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows);
+
+    // A row with every column null, appended to rows.
+    MachineRow& AddRow(std::vector<MachineRow>* rows) const;
+};
+
+// The class tables, one per file.
+const MachineClass& Win32NetworkAdapterClass();
+const MachineClass& Win32NetworkAdapterConfigurationClass();
+
+}  // namespace kelvo_com

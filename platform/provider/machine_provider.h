@@ -1,0 +1,36 @@
+// The provider that answers WMI queries from a Linux machine, the way
+// Windows WMI answers them on a PC. It reads everything under one root
+// folder: "/" for the live machine, a small tree of a test's own otherwise.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/com/com_export.h"
+#include "platform/com/wmi_provider.h"
+#include "platform/provider/cpuid_source.h"
+
+namespace kelvo_com {
+
+class KELVO_COM_API MachineProvider : public WmiProvider {
+public:
+    // cpuid gives CPUID leaf 1 for ProcessorId; by default the instruction
+    // itself runs.
+    explicit MachineProvider(std::string root, CpuidSource cpuid = ExecuteCpuidLeaf1);
+    ~MachineProvider() override;
+
+    // The objects of Win32_NetworkAdapter, Win32_NetworkAdapterConfiguration,
+    // Win32_Processor or Win32_DiskDrive (names in any letter case), read
+    // anew on every call; WBEM_E_INVALID_CLASS for any other class,
+    // WBEM_E_INVALID_PARAMETER for a null objects. objects is replaced only
+    // on success.
+    HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) override;
+
+    const std::string& Root() const { return m_root; }
+
+private:
+    std::string m_root;
+    CpuidSource m_cpuid;
+};
+
+}  // namespace kelvo_com

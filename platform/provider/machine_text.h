@@ -1,0 +1,37 @@
+// Small text rules shared by the machine classes: how file contents become
+// property values.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/com/wmi_provider.h"
+
+namespace kelvo_com {
+
+// Without blanks (spaces, tabs, line ends) at either end.
+std::string TrimBlanks(const std::string& text);
+
+// Without control characters (below 0x20, and 0x7F): sysfs pads some
+// identifiers with NUL bytes or carries stray line feeds inside them.
+std::string WithoutControlCharacters(const std::string& text);
+
+// ASCII letters in upper case; other bytes unchanged.
+std::string UpperAscii(const std::string& text);
+
+// A string value from text read on the machine. Invalid UTF-8 sequences
+// become U+FFFD, so odd bytes in a name can never break the conversion.
+WmiValue TextValue(const std::string& text);
+// A string value, or null when there is no text.
+WmiValue TextOrNull(const std::optional<std::string>& text);
+
+// A CIM uint16/uint32/sint32 value as WMI hands it over (VT_I4), or null
+// when there is no number or it does not fit.
+WmiValue Int32OrNull(const std::optional<long long>& number);
+
+// An unsigned decimal number ("4"), or nothing for anything else.
+std::optional<long long> ParseDecimal(const std::string& text);
+// A hexadecimal number with or without "0x" ("0x1003"), or nothing.
+std::optional<unsigned long long> ParseHex(const std::string& text);
+
+}  // namespace kelvo_com
