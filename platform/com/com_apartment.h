@@ -6,9 +6,15 @@
 enum tagCOINIT {
     COINIT_MULTITHREADED = 0x0,
     COINIT_APARTMENTTHREADED = 0x2,
+    COINIT_DISABLE_OLE1DDE = 0x4,
+    COINIT_SPEED_OVER_MEMORY = 0x8,
 };
 
 #define CLSCTX_INPROC_SERVER 0x1
+#define CLSCTX_INPROC_HANDLER 0x2
+#define CLSCTX_LOCAL_SERVER 0x4
+#define CLSCTX_REMOTE_SERVER 0x10
+#define CLSCTX_ALL (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)
 
 #define RPC_C_AUTHN_NONE 0
 #define RPC_C_AUTHN_WINNT 10
@@ -24,14 +30,33 @@ typedef void* RPC_AUTH_IDENTITY_HANDLE;
 
 extern "C" {
 
-// Enters the calling thread into a single-threaded apartment.
+// Apartments belong to threads. The first successful initialisation of a
+// thread gives S_OK and fixes its model; a further one in the same model gives
+// S_FALSE, one in the other model RPC_E_CHANGED_MODE. Every successful call
+// (S_OK or S_FALSE) is balanced by one CoUninitialize; a CoUninitialize on a
+// thread without COM does nothing.
+//
+// CoInitialize enters a single-threaded apartment, like CoInitializeEx with
+// COINIT_APARTMENTTHREADED. CoInitializeEx refuses unknown flags with
+// E_INVALIDARG.
 KELVO_COM_API HRESULT CoInitialize(LPVOID pvReserved);
 KELVO_COM_API HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 KELVO_COM_API void CoUninitialize(void);
 
+// Knows one class, CLSID_WbemLocator, an in-process server that hands out
+// IID_IWbemLocator and IID_IUnknown. CO_E_NOTINITIALIZED on a thread without
+// COM, E_POINTER for a null ppv, CLASS_E_NOAGGREGATION for an outer object,
+// REGDB_E_CLASSNOTREG for another class or a context without
+// CLSCTX_INPROC_SERVER, E_NOINTERFACE for another interface. *ppv is null
+// after every failure.
 KELVO_COM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
                                        REFIID riid, LPVOID* ppv);
 
+// Proxies are the objects that stand for the WMI service: the services object
+// and its enumerators. CO_E_NOTINITIALIZED on a thread without COM,
+// E_INVALIDARG for a null proxy, E_NOINTERFACE for anything that is not a
+// proxy (the locator and class objects live in the caller's process). The
+// blanket itself changes nothing here.
 KELVO_COM_API HRESULT CoSetProxyBlanket(IUnknown* pProxy, DWORD dwAuthnSvc, DWORD dwAuthzSvc,
                                         OLECHAR* pServerPrincName, DWORD dwAuthnLevel,
                                         DWORD dwImpLevel, RPC_AUTH_IDENTITY_HANDLE pAuthInfo,

@@ -70,6 +70,7 @@ constexpr HRESULT KelvoHresult(uint32_t code) { return static_cast<HRESULT>(code
 #define RPC_E_WRONG_THREAD KelvoHresult(0x8001010Eu)
 #define REGDB_E_CLASSNOTREG KelvoHresult(0x80040154u)
 #define CLASS_E_NOAGGREGATION KelvoHresult(0x80040110u)
+#define DISP_E_BADVARTYPE KelvoHresult(0x80020008u)
 
 struct GUID {
     uint32_t Data1;

@@ -15,7 +15,9 @@ enum VARENUM {
     VT_I2 = 2,
     VT_I4 = 3,
     VT_BSTR = 8,
+    VT_DISPATCH = 9,
     VT_BOOL = 11,
+    VT_UNKNOWN = 13,
     VT_I1 = 16,
     VT_UI1 = 17,
     VT_UI2 = 18,
@@ -48,13 +50,26 @@ typedef VARIANT VARIANTARG;
 
 extern "C" {
 
-KELVO_COM_API BSTR SysAllocString(const OLECHAR* psz);
-KELVO_COM_API BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch);
-KELVO_COM_API void SysFreeString(BSTR bstr);
-KELVO_COM_API UINT SysStringLen(BSTR bstr);
+// A BSTR points at its first character. The 32-bit byte length of the text
+// sits right before it and a zero character right after it, so a BSTR may be
+// read as a zero-terminated string and may still hold zero characters inside.
 
+// A copy of the zero-terminated text; null for null or when memory runs out.
+KELVO_COM_API BSTR SysAllocString(const OLECHAR* psz);
+// cch characters copied from pch, or zeroed when pch is null, and the zero
+// after them; null when memory runs out.
+KELVO_COM_API BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch);
+// Null is allowed and does nothing.
+KELVO_COM_API void SysFreeString(BSTR bstr);
+// Characters and bytes of the text; 0 for null.
+KELVO_COM_API UINT SysStringLen(BSTR bstr);
+KELVO_COM_API UINT SysStringByteLen(BSTR bstr);
+
+// Makes the VARIANT VT_EMPTY without looking at what it held.
 KELVO_COM_API void VariantInit(VARIANTARG* pvarg);
-// Frees what the VARIANT owns and leaves it VT_EMPTY.
+// Frees what the VARIANT owns (the BSTR of VT_BSTR, the reference of
+// VT_UNKNOWN and VT_DISPATCH) and leaves it VT_EMPTY. E_INVALIDARG for null;
+// DISP_E_BADVARTYPE, with the VARIANT untouched, for a type it does not know.
 KELVO_COM_API HRESULT VariantClear(VARIANTARG* pvarg);
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace kelvo_com {
 
 // One typed property value as a provider hands it over. VT_NULL is a
 // property the class has but whose value is null.
-struct WmiValue {
+struct KELVO_COM_API WmiValue {
     VARTYPE type = VT_NULL;
     std::u16string text;  // VT_BSTR
     int32_t number = 0;   // VT_I4, VT_UI1 (0..255)
@@ -22,6 +23,7 @@ struct WmiValue {
 
     static WmiValue Null() { return WmiValue(); }
     static WmiValue String(std::u16string value);
+    // From UTF-8; a byte that is not part of a valid sequence becomes U+FFFD.
     static WmiValue Utf8(const std::string& value);
     static WmiValue Int32(int32_t value);
     static WmiValue Byte(uint8_t value);
@@ -30,12 +32,14 @@ struct WmiValue {
 
 // One WMI object: its properties in the order the class declares them.
 // Names compare without regard to letter case, as WMI's do.
-struct WmiObjectData {
+struct KELVO_COM_API WmiObjectData {
     std::vector<std::pair<std::string, WmiValue>> properties;
 
+    // Replaces the value of a property the object has (any case of the name),
+    // or adds the property at the end.
     WmiObjectData& Set(const std::string& name, WmiValue value);
     // Null when the class has no such property.
-    const WmiValue* Find(const std::u16string& name) const;
+    const WmiValue* Find(std::u16string_view name) const;
 };
 
 // The platform steps a provider sees.
@@ -53,20 +57,40 @@ enum class PlatformStep {
 
 KELVO_COM_API const char* PlatformStepName(PlatformStep step);
 
-// One call of a platform step with its arguments as text:
-//   CoInitialize       {reserved}                     ("null" or "set")
-//   CoInitializeEx     {reserved, model}              model: "STA" or "MTA" or the number
+// One call of a platform step with its arguments as text, in this order:
+//   CoInitialize       {reserved}
+//   CoInitializeEx     {reserved, model}
 //   CoUninitialize     {}
-//   CoCreateInstance   {clsid, outer, context, iid}   GUIDs as "{XXXXXXXX-...}", context as "0x1"
+//   CoCreateInstance   {clsid, outer, context, iid}
 //   ConnectServer      {namespace, user, password, locale, flags, authority, context}
 //   CoSetProxyBlanket  {authn, authz, principal, level, impersonation, identity, capabilities}
-//   ExecQuery          {language, query, flags, context}   flags as "0x20"
-//   Next               {timeout, count}               timeout as a signed number ("-1")
+//   ExecQuery          {language, query, flags, context}
+//   Next               {timeout, count}
 //   Get                {name, flags}
-// Null pointers are written "null", BSTRs and names as their UTF-8 text.
-// className is the WMI class the step concerns (ExecQuery once parsed, Next
-// and Get of that query's objects); index counts the Next calls of one
-// enumerator from 1, and for Get the position of the object from 0.
+// How each argument is written:
+//   - a pointer that is not text (reserved, outer, context, identity):
+//     "null" or "set";
+//   - text (the BSTRs, the principal, the property name): "null" for a null
+//     pointer, else its UTF-8 text (a lone surrogate becomes U+FFFD);
+//   - model: "STA" for COINIT_APARTMENTTHREADED, "MTA" for
+//     COINIT_MULTITHREADED, else the flags in hex ("0x6");
+//   - GUIDs: upper-case registry form, "{4590F811-1D3A-11D0-891F-00AA004B2E24}";
+//   - flags and context: "0x" and upper-case hex digits without leading
+//     zeros ("0x1", "0x20", "0x0");
+//   - the seven numbers of CoSetProxyBlanket other than the two pointers:
+//     unsigned decimal ("10", "0", "3");
+//   - timeout: signed decimal ("-1" for WBEM_INFINITE); count: unsigned decimal.
+// So Connect's usual calls read (the texts themselves, not C literals) {"null"}, {"{4590F811-...}", "null", "0x1",
+// "{DC12A687-...}"}, {"\\.\root\cimv2", "null", "null", "null", "0x0",
+// "null", "null"}, {"10", "0", "null", "3", "3", "null", "0"}, and a query's
+// {"WQL", "select * from Win32_NetworkAdapter", "0x20", "null"}.
+//
+// className is the WMI class the step concerns: for ExecQuery the class of a
+// query that parsed (as written in it, empty otherwise), for Next and Get the
+// class of the query the enumerator or object came from; empty for the other
+// steps. index counts the Next calls of one enumerator from 1 (failed ones
+// included); for Get it is the position of the object in its query's results,
+// from 0; 0 for the other steps.
 struct PlatformCall {
     PlatformStep step;
     std::vector<std::string> args;
@@ -82,6 +106,10 @@ struct ReferenceEvent {
     ULONG countAfter;        // the object's reference count after the change
 };
 
+// A provider is called from every thread that uses COM, possibly from several
+// at once, so it must be thread-safe. QueryClass is asked for the class name
+// as the query wrote it; WMI class names compare without regard to case, so a
+// provider compares them that way too.
 class KELVO_COM_API WmiProvider {
 public:
     virtual ~WmiProvider();
@@ -90,12 +118,19 @@ public:
     // WBEM_E_INVALID_CLASS for a class the provider does not know.
     virtual HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) = 0;
 
-    // Called before the stand-in carries out a step. S_OK lets it run as
+    // Called before the stand-in carries out a step, on the thread of the
+    // step, before the step checks its own arguments. S_OK lets it run as
     // usual; a negative result makes the step fail with that code and no
-    // effect; another success code lets it run and is returned instead.
+    // effect (out-pointers set null, counts 0, a VARIANT untouched, no
+    // apartment change); another success code lets the step run and is
+    // returned instead of the step's own result when that result is a
+    // success, while a step that fails still returns its own error.
+    // CoUninitialize cannot fail: it reports its call and ignores the answer.
     virtual HRESULT OnCall(const PlatformCall& call);
 
-    // Called for every reference taken or released on a stand-in object.
+    // Called for every reference taken or released on a stand-in object,
+    // after the change; the +1 of an object's creation included, the -1 that
+    // frees it reported just before it goes.
     virtual void OnReference(const ReferenceEvent& event);
 };
 
@@ -103,7 +138,8 @@ public:
 KELVO_COM_API WmiProvider& LiveProvider();
 
 // Puts a provider in place of the current one for every thread; null puts the
-// live provider back. Returns the provider that was in place. The caller keeps
+// live provider back. Returns the provider that was in place (the live one
+// when no other was). The caller keeps
 // ownership and keeps the provider alive while it is installed.
 KELVO_COM_API WmiProvider* SetWmiProvider(WmiProvider* provider);
 KELVO_COM_API WmiProvider& CurrentWmiProvider();

@@ -1,0 +1,30 @@
+// Proxy security: only the objects that stand for the WMI service are
+// proxies; the blanket itself has nothing to change in one process.
+#include <cstring>
+
+#include "platform/com/com_apartment.h"
+#include "platform/com/object_census.h"
+#include "platform/com/platform_call_seam.h"
+#include "platform/com/thread_apartment.h"
+#include "platform/com/wbem_kinds.h"
+
+using namespace kelvo_com;
+
+extern "C" HRESULT CoSetProxyBlanket(IUnknown* pProxy, DWORD dwAuthnSvc, DWORD dwAuthzSvc, OLECHAR* pServerPrincName,
+                                     DWORD dwAuthnLevel, DWORD dwImpLevel, RPC_AUTH_IDENTITY_HANDLE pAuthInfo,
+                                     DWORD dwCapabilities) {
+    return GuardStep(E_OUTOFMEMORY, [&] {
+        const HRESULT answer =
+            AskProvider(PlatformStep::CoSetProxyBlanket,
+                        {UnsignedArg(dwAuthnSvc), UnsignedArg(dwAuthzSvc), TextArg(pServerPrincName),
+                         UnsignedArg(dwAuthnLevel), UnsignedArg(dwImpLevel), PointerArg(pAuthInfo),
+                         UnsignedArg(dwCapabilities)});
+        if (FAILED(answer)) return answer;
+        if (!ThreadHasCom()) return CO_E_NOTINITIALIZED;
+        if (pProxy == nullptr) return E_INVALIDARG;
+        const char* kind = CensusKindOf(pProxy);
+        if (kind == nullptr) return E_NOINTERFACE;
+        if (std::strcmp(kind, kServicesKind) != 0 && std::strcmp(kind, kEnumeratorKind) != 0) return E_NOINTERFACE;
+        return StepResult(answer, S_OK);
+    });
+}

@@ -1,0 +1,43 @@
+// VARIANT: initialising and clearing the types the stand-in knows.
+#include <cstring>
+
+#include "platform/com/ole_automation.h"
+
+extern "C" {
+
+void VariantInit(VARIANTARG* pvarg) {
+    if (pvarg == nullptr) return;
+    std::memset(pvarg, 0, sizeof *pvarg);
+    pvarg->vt = VT_EMPTY;
+}
+
+HRESULT VariantClear(VARIANTARG* pvarg) {
+    if (pvarg == nullptr) return E_INVALIDARG;
+    switch (pvarg->vt) {
+        case VT_EMPTY:
+        case VT_NULL:
+        case VT_I2:
+        case VT_I4:
+        case VT_BOOL:
+        case VT_I1:
+        case VT_UI1:
+        case VT_UI2:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+            break;
+        case VT_BSTR:
+            SysFreeString(pvarg->bstrVal);
+            break;
+        case VT_UNKNOWN:
+        case VT_DISPATCH:
+            if (pvarg->punkVal != nullptr) pvarg->punkVal->Release();
+            break;
+        default:
+            return DISP_E_BADVARTYPE;
+    }
+    VariantInit(pvarg);
+    return S_OK;
+}
+
+}  // extern "C"

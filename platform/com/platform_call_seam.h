@@ -1,0 +1,49 @@
+// How each step of the stand-in shows itself to the current provider: the
+// arguments written as text the one way wmi_provider.h describes, the call
+// handed to WmiProvider::OnCall, and the provider's answer folded into the
+// step's own result. Internal to the stand-in.
+#pragma once
+
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/com_types.h"
+#include "platform/com/wmi_provider.h"
+
+namespace kelvo_com {
+
+// Hands the call to the current provider and returns its answer.
+HRESULT AskProvider(PlatformStep step, std::vector<std::string> args, std::string className = std::string(),
+                    int index = 0);
+
+// The result of a step that ran after the provider answered `answer`: a
+// failing step keeps its error, a succeeding one returns the provider's other
+// success code when it gave one.
+inline HRESULT StepResult(HRESULT answer, HRESULT own) { return SUCCEEDED(own) && answer != S_OK ? answer : own; }
+
+// Runs the body of one step. The platform reports results and never throws,
+// so running out of memory anywhere in the body becomes outOfMemory; a body
+// sets its out-pointers null before anything that can allocate.
+template <typename Body>
+HRESULT GuardStep(HRESULT outOfMemory, Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return outOfMemory;
+    }
+}
+
+std::string PointerArg(const void* pointer);          // "null" or "set"
+std::string TextArg(const OLECHAR* text);             // zero-terminated text, "null"
+std::string BstrArg(const OLECHAR* bstr);             // a BSTR by its length, "null"
+std::string HexArg(uint32_t value);                   // "0x20"
+std::string UnsignedArg(uint32_t value);              // "10"
+std::string SignedArg(int32_t value);                 // "-1"
+std::string GuidArg(const GUID& guid);                // "{4590F811-1D3A-11D0-891F-00AA004B2E24}"
+
+// The text of a BSTR by its length prefix, as the platform passes BSTRs on.
+std::u16string_view BstrView(const OLECHAR* bstr);
+
+}  // namespace kelvo_com

@@ -1,0 +1,18 @@
+#include "platform/com/stand_in_object.h"
+
+namespace kelvo_com {
+
+void ReportReference(const IUnknown* object, const char* kind, int delta, ULONG countAfter) {
+    try {
+        ReferenceEvent event;
+        event.object = object;
+        event.kind = kind;
+        event.delta = delta;
+        event.countAfter = countAfter;
+        CurrentWmiProvider().OnReference(event);
+    } catch (const std::bad_alloc&) {
+        // The reference changed all the same; only the report is lost.
+    }
+}
+
+}  // namespace kelvo_com

@@ -1,0 +1,20 @@
+// Conversions between the stand-in's UTF-16 text and the UTF-8 of provider
+// data and call records. Internal to the stand-in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelvo_com {
+
+// A lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+// A byte that does not belong to a valid sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+
+// Letter case folded for ASCII only, which is all WMI names and keywords use.
+char16_t AsciiLower(char16_t c);
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace kelvo_com

@@ -1,0 +1,125 @@
+// Provider values and objects, the default provider hooks, and which provider
+// is in place.
+#include "platform/com/wmi_provider.h"
+
+#include <atomic>
+
+#include "platform/com/utf_text.h"
+
+namespace kelvo_com {
+
+WmiValue WmiValue::String(std::u16string value) {
+    WmiValue result;
+    result.type = VT_BSTR;
+    result.text = std::move(value);
+    return result;
+}
+
+WmiValue WmiValue::Utf8(const std::string& value) { return String(Utf8ToUtf16(value)); }
+
+WmiValue WmiValue::Int32(int32_t value) {
+    WmiValue result;
+    result.type = VT_I4;
+    result.number = value;
+    return result;
+}
+
+WmiValue WmiValue::Byte(uint8_t value) {
+    WmiValue result;
+    result.type = VT_UI1;
+    result.number = value;
+    return result;
+}
+
+WmiValue WmiValue::Bool(bool value) {
+    WmiValue result;
+    result.type = VT_BOOL;
+    result.flag = value;
+    return result;
+}
+
+WmiObjectData& WmiObjectData::Set(const std::string& name, WmiValue value) {
+    for (auto& property : properties) {
+        if (EqualsIgnoringAsciiCase(property.first, name)) {
+            property.second = std::move(value);
+            return *this;
+        }
+    }
+    properties.emplace_back(name, std::move(value));
+    return *this;
+}
+
+namespace {
+
+// Compares without building the UTF-16 form of the name when it is ASCII, as
+// WMI's property names are, so that reading a property allocates nothing.
+bool NameMatches(const std::string& utf8, std::u16string_view name) {
+    bool ascii = true;
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    }
+    if (!ascii) return EqualsIgnoringAsciiCase(Utf8ToUtf16(utf8), name);
+    if (utf8.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (AsciiLower(static_cast<unsigned char>(utf8[i])) != AsciiLower(name[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const WmiValue* WmiObjectData::Find(std::u16string_view name) const {
+    for (const auto& property : properties) {
+        if (NameMatches(property.first, name)) return &property.second;
+    }
+    return nullptr;
+}
+
+const char* PlatformStepName(PlatformStep step) {
+    switch (step) {
+        case PlatformStep::CoInitialize:
+            return "CoInitialize";
+        case PlatformStep::CoInitializeEx:
+            return "CoInitializeEx";
+        case PlatformStep::CoUninitialize:
+            return "CoUninitialize";
+        case PlatformStep::CoCreateInstance:
+            return "CoCreateInstance";
+        case PlatformStep::ConnectServer:
+            return "ConnectServer";
+        case PlatformStep::CoSetProxyBlanket:
+            return "CoSetProxyBlanket";
+        case PlatformStep::ExecQuery:
+            return "ExecQuery";
+        case PlatformStep::Next:
+            return "Next";
+        case PlatformStep::Get:
+            return "Get";
+    }
+    return "?";
+}
+
+WmiProvider::~WmiProvider() = default;
+
+HRESULT WmiProvider::OnCall(const PlatformCall&) { return S_OK; }
+
+void WmiProvider::OnReference(const ReferenceEvent&) {}
+
+namespace {
+
+// Null while the live provider is in place.
+std::atomic<WmiProvider*> g_installed{nullptr};
+
+}  // namespace
+
+WmiProvider* SetWmiProvider(WmiProvider* provider) {
+    WmiProvider* previous = g_installed.exchange(provider);
+    return previous != nullptr ? previous : &LiveProvider();
+}
+
+WmiProvider& CurrentWmiProvider() {
+    WmiProvider* installed = g_installed.load();
+    return installed != nullptr ? *installed : LiveProvider();
+}
+
+}  // namespace kelvo_com
