@@ -52,15 +52,20 @@ bool ByteBufferPut(ByteBuffer* buffer, char value) {
 
 bool ByteBufferPutBytes(ByteBuffer* buffer, const char* pBytes, int nCount) {
     while (nCount > 0) {
-        const int nRoom = buffer->capacity - buffer->count;
-        const int nRun = nCount < nRoom ? nCount : nRoom;
-        // As in ByteBufferPut: the run that would fill the block grows it first.
-        if (nRun == nRoom && !Grow(buffer)) return false;
+        // Copy what fits without filling the block; the byte that fills it
+        // goes through ByteBufferPut, which grows the block first.
+        const int nFits = buffer->capacity - buffer->count - 1;
+        const int nRun = nCount < nFits ? nCount : nFits;
         std::memcpy(buffer->cursor, pBytes, static_cast<std::size_t>(nRun));
         buffer->cursor += nRun;
         buffer->count += nRun;
         pBytes += nRun;
         nCount -= nRun;
+        if (nCount > 0) {
+            if (!ByteBufferPut(buffer, *pBytes)) return false;
+            ++pBytes;
+            --nCount;
+        }
     }
     return true;
 }

@@ -25,9 +25,10 @@ struct ByteBuffer {
 // ByteBufferFree releases it.
 [[nodiscard]] bool ByteBufferPut(ByteBuffer* buffer, char value);
 
-// Appends nCount bytes: the same bytes, count, capacity and growth steps as
-// nCount calls of ByteBufferPut, without a call per byte. False when a growth
-// failed; the bytes before the failed growth stay stored.
+// Appends nCount bytes, leaving what nCount calls of ByteBufferPut would
+// leave (bytes, count, capacity, growth steps), without a call per byte.
+// False when a growth failed: as with ByteBufferPut, the bytes before the one
+// that needed it stay stored and the block stays the buffer's own.
 [[nodiscard]] bool ByteBufferPutBytes(ByteBuffer* buffer, const char* pBytes, int nCount);
 
 // Releases the block and zeroes the record. Freeing a released record again
