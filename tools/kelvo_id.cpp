@@ -1,42 +1,86 @@
 // kelvo-id: prints the identity of the machine it runs on.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "exports/kelvo.h"
+#include "tools/identity_report.h"
 
 namespace {
 
-// Big enough for the MAC list of any machine: 17 characters and a
-// separator of 3 for each of thousands of adapters.
-constexpr size_t kMacBufferSize = 64 * 1024;
+// The library's outputs carry no size, so each buffer is far larger than
+// any text a machine gives: a MAC address takes 17 characters and a
+// separator 3; a Base64 identifier about 4/3 of its WMI text.
+constexpr size_t kBufferSize = 256 * 1024;
 
-void PrintUsage(FILE* out) {
-    std::fputs(
-        "usage: kelvo-id [--help]\n"
-        "Prints the MAC addresses of this machine's qualifying network adapters,\n"
-        "joined by \";;;\".\n",
-        out);
+const char kUsage[] =
+    "usage: kelvo-id [--all] [--json] [--decode]\n"
+    "       kelvo-id --mac-list\n"
+    "\n"
+    "Prints the identity of this machine: the MAC address of the first\n"
+    "qualifying network adapter, and the processor and disk drive\n"
+    "identifiers in Base64, as labelled lines.\n"
+    "\n"
+    "  --all       the MAC addresses of every qualifying adapter, joined by \";;;\"\n"
+    "  --json      one JSON object instead of labelled lines; line feeds inside\n"
+    "              a Base64 text are kept, escaped\n"
+    "  --decode    the processor and disk drive identifiers decoded, for a person\n"
+    "              to read (bytes that do not print are shown as \\xNN)\n"
+    "  --mac-list  only the MAC addresses of every qualifying adapter\n"
+    "  --help      this text\n"
+    "\n"
+    "Exit status: 0 on success, 1 when no WMI connection could be opened,\n"
+    "2 for a bad option.\n";
+
+struct Options {
+    kelvo_id::ReportOptions report;
+    bool all = false;
+    bool macListOnly = false;
+};
+
+int Fail(const char* message) {
+    std::fprintf(stderr, "kelvo-id: %s\n", message);
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintUsage(stdout);
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kUsage, stdout);
             return 0;
+        } else if (std::strcmp(arg, "--all") == 0) {
+            options.all = true;
+        } else if (std::strcmp(arg, "--json") == 0) {
+            options.report.json = true;
+        } else if (std::strcmp(arg, "--decode") == 0) {
+            options.report.decode = true;
+        } else if (std::strcmp(arg, "--mac-list") == 0) {
+            options.macListOnly = true;
+        } else {
+            std::fprintf(stderr, "kelvo-id: unknown option '%s'\n\n%s", arg, kUsage);
+            return 2;
         }
-        std::fprintf(stderr, "kelvo-id: unknown option '%s'\n", argv[i]);
-        PrintUsage(stderr);
-        return 2;
     }
 
-    std::vector<char> macList(kMacBufferSize, '\0');
-    if (!GetMacID(macList.data())) {
-        std::fputs("kelvo-id: could not open a WMI connection on this thread\n", stderr);
-        return 1;
+    std::vector<char> mac(kBufferSize, '\0');
+    if (options.macListOnly) {
+        if (!GetMacID(mac.data())) return Fail("could not open a WMI connection on this thread");
+        std::printf("%s\n", mac.data());
+        return 0;
     }
-    std::printf("%s\n", macList.data());
+
+    std::vector<char> processor(kBufferSize, '\0');
+    std::vector<char> disk(kBufferSize, '\0');
+    const BOOL connected = options.all ? GetHardwareIDAEx(mac.data(), processor.data(), disk.data())
+                                       : GetHardwareIDA(mac.data(), processor.data(), disk.data());
+    if (!connected) return Fail("could not open a WMI connection on this thread");
+
+    const kelvo_id::Identity identity{mac.data(), processor.data(), disk.data()};
+    std::fputs(kelvo_id::FormatIdentity(identity, options.report).c_str(), stdout);
     return 0;
 }

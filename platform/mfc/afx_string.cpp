@@ -207,10 +207,11 @@ BSTR CString::AllocSysString() const {
 }
 
 bool operator==(const CString& a, const CString& b) noexcept {
-    return a.m_nLength == b.m_nLength && std::memcmp(a.m_pchData, b.m_pchData, static_cast<size_t>(a.m_nLength)) == 0;
+    return a.GetLength() == b.GetLength() &&
+           std::memcmp(a.GetString(), b.GetString(), static_cast<size_t>(a.GetLength())) == 0;
 }
 
 bool operator==(const CString& a, LPCSTR b) noexcept {
-    if (b == nullptr) return a.m_nLength == 0;
-    return std::strcmp(a.m_pchData, b) == 0;
+    if (b == nullptr) return a.IsEmpty();
+    return std::strcmp(a.GetString(), b) == 0;
 }

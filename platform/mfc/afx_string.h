@@ -47,9 +47,6 @@ public:
     // with SysFreeString.
     BSTR AllocSysString() const;
 
-    friend bool operator==(const CString& a, const CString& b) noexcept;
-    friend bool operator==(const CString& a, LPCSTR b) noexcept;
-
 private:
     void AssignBytes(const char* pch, int nLength);
     void AppendBytes(const char* pch, int nLength);
@@ -59,5 +56,7 @@ private:
     int m_nLength;
 };
 
+KELVO_MFC_API bool operator==(const CString& a, const CString& b) noexcept;
+KELVO_MFC_API bool operator==(const CString& a, LPCSTR b) noexcept;
 inline bool operator!=(const CString& a, const CString& b) noexcept { return !(a == b); }
 inline bool operator!=(const CString& a, LPCSTR b) noexcept { return !(a == b); }

@@ -1,0 +1,56 @@
+#include "exports/hardware_identity.h"
+
+#include "exports/export_frame.h"
+#include "wmi/disk_drive_query.h"
+#include "wmi/network_adapter_query.h"
+#include "wmi/processor_query.h"
+
+namespace {
+
+// Replaces the string's text by its Base64 form; an empty text, or one the
+// coder cannot encode, leaves the string empty.
+void EncodeInPlace(CBase64Coder& coder, CString& strText) {
+    strText = coder.Encode(static_cast<LPCSTR>(strText), strText.GetLength());
+}
+
+}  // namespace
+
+void QueryHardwareIdentity(CWmiConnection& connection, CBase64Coder& coder, CString& strMac,
+                           CString& strProcessorID, CString& strDiskDriveID, MacText macText) {
+    {
+        CProcessorQuery query(&connection);
+        query.GetProcessorID(strProcessorID);
+        EncodeInPlace(coder, strProcessorID);
+    }
+    {
+        CDiskDriveQuery query(&connection);
+        query.GetDiskDriveID(strDiskDriveID);
+        EncodeInPlace(coder, strDiskDriveID);
+    }
+    {
+        CNetworkAdapterQuery query(&connection);
+        if (macText == MacText::FirstAdapter) {
+            query.GetMacAddress(strMac);
+        } else {
+            query.GetMacAddressList(strMac);
+        }
+    }
+}
+
+BOOL CopyHardwareIdentity(MacText macText, char* pszMac, char* pszProcessorID, char* pszDiskDriveID) {
+    CWmiConnection connection;
+    CBase64Coder coder;
+    CString strMac;
+    CString strProcessorID;
+    CString strDiskDriveID;
+    CConnectedScope scope(connection);
+    if (!scope.IsOpen()) return FALSE;
+
+    QueryHardwareIdentity(connection, coder, strMac, strProcessorID, strDiskDriveID, macText);
+
+    scope.Close();
+    CopyToBuffer(strMac, pszMac);
+    CopyToBuffer(strProcessorID, pszProcessorID);
+    CopyToBuffer(strDiskDriveID, pszDiskDriveID);
+    return TRUE;
+}
