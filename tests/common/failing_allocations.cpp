@@ -8,10 +8,11 @@ namespace {
 thread_local long t_nFailAt = 0;
 thread_local long t_nCount = 0;
 thread_local bool t_bDelivered = false;
+thread_local int t_nPauses = 0;
 
 void* Allocate(std::size_t nSize) {
-    ++t_nCount;
-    if (t_nFailAt != 0 && t_nCount == t_nFailAt) {
+    if (t_nPauses == 0) ++t_nCount;
+    if (t_nPauses == 0 && t_nFailAt != 0 && t_nCount == t_nFailAt) {
         t_bDelivered = true;
         throw std::bad_alloc();
     }
@@ -26,6 +27,7 @@ namespace kelvo_test {
 
 void FailNthAllocation(long n) {
     t_nFailAt = n;
+    if (n == 0) return;  // disarming keeps the count and the outcome to read
     t_nCount = 0;
     t_bDelivered = false;
 }
@@ -33,6 +35,10 @@ void FailNthAllocation(long n) {
 long AllocationsSinceArmed() { return t_nCount; }
 
 bool AllocationFailureDelivered() { return t_bDelivered; }
+
+ScopedAllocationCountingPause::ScopedAllocationCountingPause() { ++t_nPauses; }
+
+ScopedAllocationCountingPause::~ScopedAllocationCountingPause() { --t_nPauses; }
 
 }  // namespace kelvo_test
 

@@ -8,14 +8,26 @@
 namespace kelvo_test {
 
 // From now on, the nth call of operator new on this thread (counted from 1)
-// throws std::bad_alloc, and every later one succeeds again. 0 disarms.
+// throws std::bad_alloc, and every later one succeeds again. 0 disarms and
+// keeps what the two functions below report.
 void FailNthAllocation(long n);
 
 // Calls of operator new on this thread since the last FailNthAllocation.
 long AllocationsSinceArmed();
 
-// Whether the failure set up by FailNthAllocation has been delivered.
+// Whether the failure last armed has been delivered.
 bool AllocationFailureDelivered();
+
+// Allocations made while a pause is in force on this thread are neither
+// counted nor failed: for test code that runs inside the code under test,
+// such as a provider's record keeping.
+class ScopedAllocationCountingPause {
+public:
+    ScopedAllocationCountingPause();
+    ~ScopedAllocationCountingPause();
+    ScopedAllocationCountingPause(const ScopedAllocationCountingPause&) = delete;
+    ScopedAllocationCountingPause& operator=(const ScopedAllocationCountingPause&) = delete;
+};
 
 // Arms a failure for one scope and disarms it when the scope ends.
 class ScopedAllocationFailure {

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exports/kelvo.h"
+#include "tests/exports/machine_script.h"
+
+namespace {
+
+using kelvo_test::PlatformStep;
+using kelvo_test::ScopedProviderInstall;
+using kelvo_test::ScriptedProvider;
+
+constexpr char kMacA[] = "02:FC:00:00:00:0A";
+constexpr char kMacB[] = "02:FC:00:00:00:0B";
+constexpr char kProcessor[] = "BFEBFBFF000906E9";
+constexpr char kProcessorBase64[] = "QkZFQkZCRkYwMDA5MDZFOQ==";
+constexpr char kOtherProcessor[] = "0000000000000001";
+constexpr char kOtherProcessorBase64[] = "MDAwMDAwMDAwMDAwMDAwMQ==";
+constexpr char kDisk[] = "SCSI\\DISK&VEN_ATA&PROD_SAMSUNG_SSD\\4&2A1B3C&0&000000";
+// 52 bytes give 72 characters: the line feed after the 72nd stays.
+constexpr char kDiskBase64[] = "U0NTSVxESVNLJlZFTl9BVEEmUFJPRF9TQU1TVU5HX1NTRFw0JjJBMUIzQyYwJjAwMDAwMA==\n";
+constexpr char kLongDisk[] = "IDENTIFIER-OF-A-DISK-THAT-IS-LONG-ENOUGH-FOR-TWO-LINES-OF-BASE64";
+constexpr char kLongDiskBase64[] =
+    "SURFTlRJRklFUi1PRi1BLURJU0stVEhBVC1JUy1MT05HLUVOT1VHSC1GT1ItVFdPLUxJTkVT\nLU9GLUJBU0U2NA==";
+constexpr unsigned char kFill = 0xA5;
+
+struct Buffers {
+    std::vector<char> mac = std::vector<char>(512, static_cast<char>(kFill));
+    std::vector<char> processor = std::vector<char>(512, static_cast<char>(kFill));
+    std::vector<char> disk = std::vector<char>(512, static_cast<char>(kFill));
+
+    bool Untouched() const {
+        for (const auto* buffer : {&mac, &processor, &disk}) {
+            for (char ch : *buffer) {
+                if (static_cast<unsigned char>(ch) != kFill) return false;
+            }
+        }
+        return true;
+    }
+};
+
+using BufferExport = BOOL (*)(char*, char*, char*);
+
+// A machine with two qualifying adapters, two processors and one disk.
+void ScriptMachine(ScriptedProvider& provider, const char* disk = kDisk) {
+    kelvo_test::AddAdapters(provider, {{kMacA}, {kMacB}});
+    kelvo_test::AddProcessors(provider, {kOtherProcessor, kProcessor});
+    kelvo_test::AddDisks(provider, {disk});
+}
+
+class HardwareIdTest : public ::testing::Test {
+protected:
+    HardwareIdTest() : m_install(m_provider) {}
+    void TearDown() override {
+        EXPECT_TRUE(m_provider.NothingHeld()) << m_provider.JournalText();
+        EXPECT_EQ(0, kelvo_com::CurrentApartment().initCount);
+    }
+
+    std::vector<std::string> QueriedClasses() const {
+        std::vector<std::string> classes;
+        for (const auto& call : m_provider.CallsOf(PlatformStep::ExecQuery)) classes.push_back(call.className);
+        return classes;
+    }
+
+    ScriptedProvider m_provider;
+    ScopedProviderInstall m_install;
+};
+
+TEST_F(HardwareIdTest, BufferExportsGiveTheMacTextAndTheEncodedIdentifiers) {
+    ScriptMachine(m_provider);
+    Buffers a;
+    ASSERT_EQ(1, GetHardwareIDA(a.mac.data(), a.processor.data(), a.disk.data()));
+    EXPECT_STREQ(kMacA, a.mac.data());
+    EXPECT_STREQ(kProcessorBase64, a.processor.data()) << "the last processor's identifier";
+    EXPECT_STREQ(kDiskBase64, a.disk.data());
+    EXPECT_EQ(std::vector<std::string>({"Win32_Processor", "Win32_DiskDrive", "Win32_NetworkAdapterConfiguration",
+                                        "Win32_NetworkAdapter"}),
+              QueriedClasses());
+
+    Buffers ex;
+    ASSERT_EQ(1, GetHardwareIDAEx(ex.mac.data(), ex.processor.data(), ex.disk.data()));
+    EXPECT_EQ(std::string(kMacA) + ";;;" + kMacB, ex.mac.data());
+    EXPECT_STREQ(a.processor.data(), ex.processor.data());
+    EXPECT_STREQ(a.disk.data(), ex.disk.data());
+}
+
+TEST_F(HardwareIdTest, ALongDiskIdentifierKeepsItsLineFeeds) {
+    ScriptMachine(m_provider, kLongDisk);
+    Buffers a;
+    ASSERT_EQ(1, GetHardwareIDA(a.mac.data(), a.processor.data(), a.disk.data()));
+    EXPECT_STREQ(kLongDiskBase64, a.disk.data());
+}
+
+TEST_F(HardwareIdTest, ValuesNotFoundAreEmptyTexts) {
+    // No adapter qualifies, the processor query finds nothing, the disk query
+    // is refused: the call still succeeds.
+    kelvo_test::AddAdapters(m_provider, {{kMacA, false}});
+    kelvo_test::AddProcessors(m_provider, {});
+    kelvo_test::AddDisks(m_provider, {kDisk});
+    m_provider.FailExecQuery("Win32_DiskDrive", WBEM_E_ACCESS_DENIED);
+    for (BufferExport function : {&GetHardwareIDA, &GetHardwareIDAEx}) {
+        Buffers b;
+        ASSERT_EQ(1, function(b.mac.data(), b.processor.data(), b.disk.data()));
+        EXPECT_STREQ("", b.mac.data());
+        EXPECT_STREQ("", b.processor.data());
+        EXPECT_STREQ("", b.disk.data());
+    }
+}
+
+TEST_F(HardwareIdTest, EveryQueryFailingStillSucceedsWithEmptyTexts) {
+    ScriptMachine(m_provider);
+    for (const char* name : {"Win32_Processor", "Win32_DiskDrive", "Win32_NetworkAdapterConfiguration"}) {
+        m_provider.FailExecQuery(name, WBEM_E_FAILED);
+    }
+    Buffers b;
+    ASSERT_EQ(1, GetHardwareIDA(b.mac.data(), b.processor.data(), b.disk.data()));
+    EXPECT_STREQ("", b.mac.data());
+    EXPECT_STREQ("", b.processor.data());
+    EXPECT_STREQ("", b.disk.data());
+}
+
+TEST_F(HardwareIdTest, AWalkFailingAfterTheFirstProcessorKeepsItsValue) {
+    ScriptMachine(m_provider);
+    m_provider.FailNext("Win32_Processor", 2, WBEM_E_FAILED);
+    Buffers b;
+    ASSERT_EQ(1, GetHardwareIDA(b.mac.data(), b.processor.data(), b.disk.data()));
+    EXPECT_STREQ(kOtherProcessorBase64, b.processor.data());
+    EXPECT_STREQ(kDiskBase64, b.disk.data());
+}
+
+TEST_F(HardwareIdTest, AFailedConnectionLeavesEveryOutputUnchanged) {
+    ScriptMachine(m_provider);
+    m_provider.FailConnectServer(WBEM_E_ACCESS_DENIED);
+    for (BufferExport function : {&GetHardwareIDA, &GetHardwareIDAEx}) {
+        Buffers b;
+        EXPECT_EQ(0, function(b.mac.data(), b.processor.data(), b.disk.data()));
+        EXPECT_TRUE(b.Untouched());
+    }
+    CString strMac("m");
+    CString strProcessor("p");
+    CString strDisk("d");
+    EXPECT_EQ(0, GetHardwareID(strMac, strProcessor, strDisk));
+    EXPECT_STREQ("m", static_cast<LPCSTR>(strMac));
+    EXPECT_STREQ("p", static_cast<LPCSTR>(strProcessor));
+    EXPECT_STREQ("d", static_cast<LPCSTR>(strDisk));
+    EXPECT_EQ(0, m_provider.CountOf(PlatformStep::ExecQuery));
+}
+
+TEST_F(HardwareIdTest, StringExportWithEmptyStringsMatchesTheBufferExport) {
+    ScriptMachine(m_provider);
+    Buffers a;
+    ASSERT_EQ(1, GetHardwareIDA(a.mac.data(), a.processor.data(), a.disk.data()));
+    CString strMac;
+    CString strProcessor;
+    CString strDisk;
+    ASSERT_EQ(1, GetHardwareID(strMac, strProcessor, strDisk));
+    EXPECT_STREQ(a.mac.data(), static_cast<LPCSTR>(strMac));
+    EXPECT_STREQ(a.processor.data(), static_cast<LPCSTR>(strProcessor));
+    EXPECT_STREQ(a.disk.data(), static_cast<LPCSTR>(strDisk));
+
+    // A second call on the filled strings: each query replaces the text
+    // before it is encoded, so nothing is encoded twice.
+    ASSERT_EQ(1, GetHardwareID(strMac, strProcessor, strDisk));
+    EXPECT_STREQ(kMacA, static_cast<LPCSTR>(strMac));
+    EXPECT_STREQ(kProcessorBase64, static_cast<LPCSTR>(strProcessor));
+    EXPECT_STREQ(kDiskBase64, static_cast<LPCSTR>(strDisk));
+}
+
+TEST_F(HardwareIdTest, StringExportEncodesTheCallersTextWhenAQueryWritesNothing) {
+    kelvo_test::AddAdapters(m_provider, {{kMacA, false}});
+    kelvo_test::AddProcessors(m_provider, {});
+    kelvo_test::AddDisks(m_provider, {kDisk});
+    CString strMac("my mac");
+    CString strProcessor("keep me");
+    CString strDisk("replaced");
+    ASSERT_EQ(1, GetHardwareID(strMac, strProcessor, strDisk));
+    EXPECT_STREQ("my mac", static_cast<LPCSTR>(strMac));
+    EXPECT_STREQ("a2VlcCBtZQ==", static_cast<LPCSTR>(strProcessor));
+    EXPECT_STREQ(kDiskBase64, static_cast<LPCSTR>(strDisk));
+
+    // An empty text passed in stays empty.
+    CString strEmpty;
+    ASSERT_EQ(1, GetHardwareID(strMac, strEmpty, strDisk));
+    EXPECT_TRUE(strEmpty.IsEmpty());
+}
+
+}  // namespace
