@@ -46,5 +46,7 @@ struct MachineClass {
 // The class tables, one per file.
 const MachineClass& Win32NetworkAdapterClass();
 const MachineClass& Win32NetworkAdapterConfigurationClass();
+const MachineClass& Win32ProcessorClass();
+const MachineClass& Win32DiskDriveClass();
 
 }  // namespace kelvo_com

@@ -27,6 +27,8 @@ const MachineClass* FindClass(const std::string& className) {
     static const MachineClass* const tables[] = {
         &Win32NetworkAdapterClass(),
         &Win32NetworkAdapterConfigurationClass(),
+        &Win32ProcessorClass(),
+        &Win32DiskDriveClass(),
     };
     for (const MachineClass* table : tables) {
         if (SameClassName(table->name, className)) return table;

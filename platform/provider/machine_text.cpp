@@ -112,6 +112,16 @@ std::optional<long long> ParseDecimal(const std::string& text) {
     return value;
 }
 
+std::optional<long long> ParseSignedDecimal(const std::string& text) {
+    const std::string trimmed = TrimBlanks(text);
+    if (!trimmed.empty() && trimmed[0] == '-') {
+        const std::optional<long long> magnitude = ParseDecimal(trimmed.substr(1));
+        if (!magnitude) return std::nullopt;
+        return -*magnitude;
+    }
+    return ParseDecimal(trimmed);
+}
+
 std::optional<unsigned long long> ParseHex(const std::string& text) {
     std::string digits = TrimBlanks(text);
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);

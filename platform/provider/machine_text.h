@@ -31,6 +31,8 @@ WmiValue Int32OrNull(const std::optional<long long>& number);
 
 // An unsigned decimal number ("4"), or nothing for anything else.
 std::optional<long long> ParseDecimal(const std::string& text);
+// A decimal number with an optional '-' ("-1"), or nothing.
+std::optional<long long> ParseSignedDecimal(const std::string& text);
 // A hexadecimal number with or without "0x" ("0x1003"), or nothing.
 std::optional<unsigned long long> ParseHex(const std::string& text);
 

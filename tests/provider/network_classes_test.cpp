@@ -1,6 +1,7 @@
 // Win32_NetworkAdapter and Win32_NetworkAdapterConfiguration on machine trees.
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct InterfaceCase {
     const char* ipEnabled;
     const char* physical;
 };
+
+void PrintTo(const InterfaceCase& c, std::ostream* out) { *out << c.what; }
 
 class InterfaceKinds : public ::testing::TestWithParam<InterfaceCase> {};
 
