@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Cross-builds Kelvo.dll, its host and the Windows tests with mingw-w64
+# (i686) and runs the tests under Wine, in a fresh 32-bit Wine prefix inside
+# the build folder. Stops the Wine server it started when the tests end,
+# whatever their result, and exits with ctest's exit code.
+#   scripts/test-windows.sh [BUILD_FOLDER]   (default: build-windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-windows}
+
+cmake -S . -B "$build" \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DKELVO_BUILD_BENCH=OFF
+cmake --build "$build" -j"$(nproc)"
+
+export WINEPREFIX="$PWD/$build/wine-prefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+stop_wine() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+}
+trap stop_wine EXIT
+
+rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+wineboot --init >/dev/null 2>&1
+wineserver -w
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
+exit "$status"

@@ -1,0 +1,125 @@
+// Kelvo.dll as a file: a 32-bit x86 DLL whose export table holds the four
+// functions under their plain names with the ordinals 1 to 4 and nothing
+// else, found by a host under the name and under the ordinal alike, with the
+// C calling convention, and needing no runtime DLL of the compiler.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "tests/windows/binary_folder.h"
+#include "tests/windows/fresh_thread.h"
+#include "tests/windows/kelvo_exports.h"
+#include "tests/windows/pe_file.h"
+#include "tests/windows/stack_cleanup.h"
+
+namespace windows_test {
+namespace {
+
+struct ExpectedExport {
+    const char* pszName;
+    WORD nOrdinal;
+    unsigned nArguments;
+};
+
+const ExpectedExport kExpectedExports[] = {
+    {"GetHardwareID", 1, 3},
+    {"GetHardwareIDA", 2, 3},
+    {"GetHardwareIDAEx", 3, 3},
+    {"GetMacID", 4, 1},
+};
+
+std::string Lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return text;
+}
+
+TEST(ExportTableTest, FileIsA32BitX86Dll) {
+    const PeFile pe = ReadPeFile(BinaryPath(L"Kelvo.dll"));
+    EXPECT_EQ(pe.nMachine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(pe.nOptionalMagic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_DLL);
+    EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_32BIT_MACHINE);
+}
+
+TEST(ExportTableTest, ExactlyTheFourFunctionsUnderPlainNamesAndOrdinalsOneToFour) {
+    const PeFile pe = ReadPeFile(BinaryPath(L"Kelvo.dll"));
+    EXPECT_EQ(pe.strExportName, "Kelvo.dll");
+    EXPECT_EQ(pe.nOrdinalBase, 1u);
+    ASSERT_EQ(pe.exports.size(), std::size(kExpectedExports));
+    for (size_t i = 0; i < pe.exports.size(); ++i) {
+        SCOPED_TRACE(kExpectedExports[i].pszName);
+        EXPECT_EQ(pe.exports[i].strName, kExpectedExports[i].pszName);
+        EXPECT_EQ(pe.exports[i].nOrdinal, kExpectedExports[i].nOrdinal);
+        EXPECT_NE(pe.exports[i].nRva, 0u);
+        EXPECT_FALSE(pe.exports[i].bForwarded);
+    }
+}
+
+TEST(ExportTableTest, NeedsNoRuntimeDllOfTheCompiler) {
+    for (const wchar_t* pszFile : {L"Kelvo.dll", L"kelvomfc.dll"}) {
+        const PeFile pe = ReadPeFile(BinaryPath(pszFile));
+        for (const std::string& strModule : pe.importedModules) {
+            const std::string strLower = Lowercase(strModule);
+            EXPECT_EQ(strLower.find("libgcc"), std::string::npos) << strModule;
+            EXPECT_EQ(strLower.find("libstdc++"), std::string::npos) << strModule;
+            EXPECT_EQ(strLower.find("pthread"), std::string::npos) << strModule;
+        }
+    }
+    // The DLL reaches COM, OLE Automation and the MFC-style layer itself.
+    std::vector<std::string> imports;
+    for (const std::string& strModule : ReadPeFile(BinaryPath(L"Kelvo.dll")).importedModules) {
+        imports.push_back(Lowercase(strModule));
+    }
+    for (const char* pszNeeded : {"kelvomfc.dll", "ole32.dll", "oleaut32.dll"}) {
+        EXPECT_NE(std::find(imports.begin(), imports.end(), pszNeeded), imports.end()) << pszNeeded;
+    }
+}
+
+TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
+    LoadedLibrary library(L"Kelvo.dll");
+    ASSERT_TRUE(library) << GetLastError();
+    for (const ExpectedExport& expected : kExpectedExports) {
+        SCOPED_TRACE(expected.pszName);
+        const FARPROC pByName = library.Find(expected.pszName);
+        ASSERT_NE(pByName, nullptr);
+        EXPECT_EQ(library.Find(expected.nOrdinal), pByName);
+    }
+    EXPECT_EQ(library.Find(WORD{5}), nullptr);
+    // Decorated forms do not exist.
+    EXPECT_EQ(library.Find("_GetMacID"), nullptr);
+    EXPECT_EQ(library.Find("GetMacID@4"), nullptr);
+    EXPECT_EQ(library.Find("DllMain"), nullptr);
+    EXPECT_EQ(library.Find("RawDllMain"), nullptr);
+}
+
+// Every export leaves its arguments on the stack for the caller to remove.
+// The calls run on an MTA thread, where the exports return 0 at once and write
+// nothing.
+TEST(ExportTableTest, ExportsUseTheCCallingConvention) {
+    LoadedLibrary library(L"Kelvo.dll");
+    ASSERT_TRUE(library);
+    RunOnFreshThread([&] {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        char buffer[3][16] = {};
+        CString strings[3];
+        for (const ExpectedExport& expected : kExpectedExports) {
+            SCOPED_TRACE(expected.pszName);
+            const FARPROC pFunction = library.Find(expected.pszName);
+            ASSERT_NE(pFunction, nullptr);
+            uint32_t arguments[3];
+            for (unsigned i = 0; i < 3; ++i) {
+                arguments[i] = expected.nOrdinal == 1 ? reinterpret_cast<uintptr_t>(&strings[i])
+                                                      : reinterpret_cast<uintptr_t>(buffer[i]);
+            }
+            EXPECT_EQ(ArgumentBytesLeftByCall(reinterpret_cast<const void*>(pFunction), expected.nArguments,
+                                              arguments),
+                      4 * expected.nArguments);
+        }
+        CoUninitialize();
+    });
+}
+
+}  // namespace
+}  // namespace windows_test
