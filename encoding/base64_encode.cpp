@@ -2,8 +2,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
-const char Base64Alphabet[64] = {
+constexpr char Base64Alphabet[64] = {
     'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M',
     'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z',
     'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
@@ -38,18 +39,56 @@ std::int64_t EncodedCount(int nLength) {
     return nCharacters + nInnerBreaks + 1;
 }
 
+// The two characters of every 12-bit value, made from the alphabet when the
+// library is compiled: a group of three bytes then takes two look-ups, not
+// four. Constant like the alphabet.
+struct CharacterPairs {
+    char pairs[4096][2];
+};
+
+constexpr CharacterPairs MakeCharacterPairs() {
+    CharacterPairs table{};
+    for (int i = 0; i < 4096; ++i) {
+        table.pairs[i][0] = Base64Alphabet[i >> 6];
+        table.pairs[i][1] = Base64Alphabet[i & 63];
+    }
+    return table;
+}
+
+constexpr CharacterPairs kCharacterPairs = MakeCharacterPairs();
+
+// The four bytes at p, first byte highest, whatever the machine's byte order.
+// Compilers turn this into one load.
+std::uint32_t LoadBigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The four characters of one group of three bytes, given as a 24-bit value.
+void PutGroup(char* pOut, std::uint32_t nGroup) {
+    std::memcpy(pOut, kCharacterPairs.pairs[nGroup >> 12], 2);
+    std::memcpy(pOut + 2, kCharacterPairs.pairs[nGroup & 0xFFF], 2);
+}
+
 // Writes the Base64 characters of nLength bytes to pOut and returns how many.
 // Bytes are taken as unsigned values, so none of 128 or more is sign-extended;
 // a short last group gets zero bits for its missing bytes and "=" padding.
+// Every read stays inside the nLength bytes.
 int EncodeGroups(const unsigned char* pIn, int nLength, char* pOut) {
     char* p = pOut;
     int i = 0;
+    // Four groups at a time from three 4-byte loads.
+    for (; nLength - i >= 12; i += 12) {
+        const std::uint32_t nWord0 = LoadBigEndian32(pIn + i);
+        const std::uint32_t nWord1 = LoadBigEndian32(pIn + i + 4);
+        const std::uint32_t nWord2 = LoadBigEndian32(pIn + i + 8);
+        PutGroup(p, nWord0 >> 8);
+        PutGroup(p + 4, ((nWord0 << 16) | (nWord1 >> 16)) & 0xFFFFFFu);
+        PutGroup(p + 8, ((nWord1 << 8) | (nWord2 >> 24)) & 0xFFFFFFu);
+        PutGroup(p + 12, nWord2 & 0xFFFFFFu);
+        p += 16;
+    }
     for (; nLength - i >= 3; i += 3) {
-        const unsigned nGroup = (unsigned{pIn[i]} << 16) | (unsigned{pIn[i + 1]} << 8) | pIn[i + 2];
-        p[0] = Base64Alphabet[nGroup >> 18];
-        p[1] = Base64Alphabet[(nGroup >> 12) & 63];
-        p[2] = Base64Alphabet[(nGroup >> 6) & 63];
-        p[3] = Base64Alphabet[nGroup & 63];
+        PutGroup(p, (std::uint32_t{pIn[i]} << 16) | (std::uint32_t{pIn[i + 1]} << 8) | pIn[i + 2]);
         p += 4;
     }
     const int nLeft = nLength - i;
