@@ -1,7 +1,6 @@
 #include "platform/provider/machine_provider.h"
 
 #include <new>
-#include <stdexcept>
 
 #include "platform/com/wbem_interfaces.h"
 #include "platform/provider/machine_class.h"

@@ -15,7 +15,9 @@ namespace kelvo_com {
 class KELVO_COM_API MachineProvider : public WmiProvider {
 public:
     // cpuid gives CPUID leaf 1 for ProcessorId; by default the instruction
-    // itself runs.
+    // itself runs, and an empty function stands for a processor without
+    // CPUID. The provider changes nothing when it answers, so one provider
+    // may answer several threads at once (cpuid must allow that too).
     explicit MachineProvider(std::string root, CpuidSource cpuid = ExecuteCpuidLeaf1);
     ~MachineProvider() override;
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-
 namespace kelvo_com {
 
 namespace {
@@ -10,60 +9,6 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-void AppendUtf16(char32_t code, std::u16string* out) {
-    if (code < 0x10000) {
-        out->push_back(static_cast<char16_t>(code));
-    } else {
-        code -= 0x10000;
-        out->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-        out->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    }
-}
-
-// Decodes UTF-8 strictly (no overlong forms, no surrogates, nothing above
-// U+10FFFF); each byte that does not start a valid sequence is one U+FFFD.
-std::u16string DecodeUtf8(const std::string& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t code = 0;
-        char32_t minimum = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, code = lead & 0x1F, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, code = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, code = lead & 0x07, minimum = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                code = (code << 6) | (next & 0x3F);
-            }
-        }
-        if (valid && (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) valid = false;
-        if (valid) {
-            AppendUtf16(code, &out);
-            i += length;
-        } else {
-            out.push_back(u'\xFFFD');
-            ++i;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -92,7 +37,7 @@ std::string UpperAscii(const std::string& text) {
     return out;
 }
 
-WmiValue TextValue(const std::string& text) { return WmiValue::String(DecodeUtf8(text)); }
+WmiValue TextValue(const std::string& text) { return WmiValue::Utf8(text); }
 
 WmiValue TextOrNull(const std::optional<std::string>& text) { return text ? TextValue(*text) : WmiValue::Null(); }
 

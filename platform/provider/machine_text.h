@@ -19,8 +19,9 @@ std::string WithoutControlCharacters(const std::string& text);
 // ASCII letters in upper case; other bytes unchanged.
 std::string UpperAscii(const std::string& text);
 
-// A string value from text read on the machine. Invalid UTF-8 sequences
-// become U+FFFD, so odd bytes in a name can never break the conversion.
+// A string value from text read on the machine, taken as UTF-8: a byte that
+// is not part of a valid sequence becomes U+FFFD, so odd bytes in a name can
+// never break the conversion.
 WmiValue TextValue(const std::string& text);
 // A string value, or null when there is no text.
 WmiValue TextOrNull(const std::optional<std::string>& text);

@@ -166,6 +166,16 @@ TEST(NetworkClasses, TreatUnreadableFilesAsMissing) {
     EXPECT_EQ(Show(configurations[0], "IPEnabled"), "(null)");
 }
 
+// Linux lets an interface name hold any byte; one that is not UTF-8 turns
+// into U+FFFD instead of breaking the text.
+TEST(NetworkClasses, NameInterfacesWithBytesOutsideUtf8) {
+    MachineTree tree;
+    AddInterface(tree, {"eth\xff" "0", "2", "1", "02:fc:00:00:00:01", "0x1003", false});
+    const auto adapters = QueryObjects(tree.Root(), kAdapter);
+    ASSERT_EQ(adapters.size(), 1u);
+    EXPECT_EQ(Show(adapters[0], "Name"), "eth\xEF\xBF\xBD" "0");
+}
+
 TEST(NetworkClasses, AnswerEmptyWithoutNetworkFolder) {
     MachineTree tree;
     EXPECT_TRUE(QueryObjects(tree.Root(), kAdapter).empty());
