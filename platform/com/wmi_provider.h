@@ -14,7 +14,9 @@
 namespace kelvo_com {
 
 // One typed property value as a provider hands it over. VT_NULL is a
-// property the class has but whose value is null.
+// property the class has but whose value is null. Get hands out VT_NULL,
+// VT_BSTR, VT_BOOL, VT_I4 and VT_UI1; a value of any other type makes Get
+// fail with WBEM_E_FAILED.
 struct KELVO_COM_API WmiValue {
     VARTYPE type = VT_NULL;
     std::u16string text;  // VT_BSTR

@@ -81,7 +81,11 @@ bool StepRule::Matches(const PlatformCall& call, int occurrence) const {
 
 ScriptedProvider::ScriptedProvider() : m_stringBaseline(kelvo_com::LiveStringCount()) {}
 
-ScriptedProvider::~ScriptedProvider() = default;
+// A provider that goes while still installed would leave every later call to
+// a dead object; put the live one back instead.
+ScriptedProvider::~ScriptedProvider() {
+    if (&kelvo_com::CurrentWmiProvider() == this) kelvo_com::SetWmiProvider(nullptr);
+}
 
 ScriptedProvider::ScriptedClass& ScriptedProvider::ClassLocked(const std::string& className) {
     for (ScriptedClass& scripted : m_classes) {

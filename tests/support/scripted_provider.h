@@ -19,7 +19,10 @@
 //
 // Set up objects and answers before the code under test runs; the provider
 // may then be called from several threads at once, and every member is safe
-// to call from any thread.
+// to call from any thread. Its records allocate: a test that makes
+// allocations fail should keep its own failures out of the provider's calls
+// (or rely on the census), since a note lost that way makes
+// ReferencesBalanced fail.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -79,6 +82,7 @@ class ScriptedProvider final : public kelvo_com::WmiProvider {
 public:
     // Takes the number of live BSTRs as its baseline for NothingHeld.
     ScriptedProvider();
+    // Puts the live provider back if this one is still installed.
     ~ScriptedProvider() override;
 
     ScriptedProvider(const ScriptedProvider&) = delete;
