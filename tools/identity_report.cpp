@@ -45,10 +45,8 @@ std::string DecodedForReading(const std::string& base64) {
     std::string out;
     for (char ch : *bytes) {
         const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x20 && byte < 0x7F && ch != '\\') {
+        if (byte >= 0x20 && byte < 0x7F) {
             out += ch;
-        } else if (ch == '\\') {
-            out += "\\\\";
         } else {
             out += HexEscape(byte);
         }

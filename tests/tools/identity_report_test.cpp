@@ -56,8 +56,8 @@ TEST(IdentityReportTest, JsonEscapesLineFeedsAndQuotes) {
 }
 
 TEST(IdentityReportTest, DecodeShowsIdentifiersForAPerson) {
-    // "SCSI\DISK&VEN_ATA" with its backslash, and a byte that does not print.
-    EXPECT_EQ("SCSI\\\\DISK&VEN_ATA", DecodedForReading("U0NTSVxESVNLJlZFTl9BVEE="));
+    // "SCSI\DISK&VEN_ATA" as it stands, and a byte that does not print.
+    EXPECT_EQ("SCSI\\DISK&VEN_ATA", DecodedForReading("U0NTSVxESVNLJlZFTl9BVEE="));
     EXPECT_EQ("a\\x00b", DecodedForReading("YQBi"));
     EXPECT_EQ("", DecodedForReading(""));
     EXPECT_EQ("(not Base64) %%%", DecodedForReading("%%%"));
