@@ -1,5 +1,6 @@
-// The one header through which the library reaches COM, OLE Automation and
-// WMI. On Windows these are the system's own; elsewhere our stand-in.
+// The one header through which the library reaches COM, OLE Automation, WMI
+// and the code-page conversions. On Windows these are the system's own;
+// elsewhere our stand-in.
 #pragma once
 
 #if defined(_WIN32)
@@ -12,6 +13,7 @@
 #include <wbemidl.h>
 #else
 #include "platform/com/com_types.h"
+#include "platform/com/code_pages.h"
 #include "platform/com/com_apartment.h"
 #include "platform/com/ole_automation.h"
 #include "platform/com/wbem_interfaces.h"

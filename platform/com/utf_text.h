@@ -7,8 +7,8 @@
 
 namespace kelvo_com {
 
-// A lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
+// A lone surrogate becomes the replacement, U+FFFD unless told otherwise.
+std::string Utf16ToUtf8(std::u16string_view text, char32_t replacement = 0xFFFD);
 // A byte that does not belong to a valid sequence becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 

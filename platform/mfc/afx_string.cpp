@@ -123,13 +123,18 @@ const CString& CString::operator=(LPCWSTR pwsz) {
         return *this;
     }
     const int nUnits = SafeLength(WideLength(pwsz));
-    const int nBytes = kelvo_mfc::WideToAnsi(pwsz, nUnits, nullptr);
-    if (nBytes <= 0) {
+    const int nBytes = kelvo_mfc::AnsiLengthOfWide(pwsz, nUnits);
+    if (nBytes == 0) {
         Release();
         return *this;
     }
     char* pNew = AllocChars(nBytes);
-    kelvo_mfc::WideToAnsi(pwsz, nUnits, pNew);
+    try {
+        kelvo_mfc::WideToAnsi(pwsz, nUnits, pNew, nBytes);
+    } catch (...) {
+        delete[] pNew;
+        throw;
+    }
     pNew[nBytes] = '\0';
     Release();
     m_pchData = pNew;
@@ -198,10 +203,15 @@ void CString::TrimRight(LPCSTR pszTargets) {
 }
 
 BSTR CString::AllocSysString() const {
-    const int nUnits = kelvo_mfc::AnsiToWide(m_pchData, m_nLength, nullptr);
+    const int nUnits = kelvo_mfc::WideLengthOfAnsi(m_pchData, m_nLength);
     BSTR bstr = SysAllocStringLen(nullptr, static_cast<UINT>(nUnits));
     if (bstr == nullptr) AfxThrowMemoryException();
-    kelvo_mfc::AnsiToWide(m_pchData, m_nLength, bstr);
+    try {
+        kelvo_mfc::AnsiToWide(m_pchData, m_nLength, bstr, nUnits);
+    } catch (...) {
+        SysFreeString(bstr);
+        throw;
+    }
     bstr[nUnits] = 0;
     return bstr;
 }

@@ -1,20 +1,24 @@
-// Conversion between UTF-16 and the system's ANSI code page: the Windows
-// ANSI code page (CP_ACP) on Windows, UTF-8 elsewhere. Each conversion runs
-// in two passes: once with a null output for the length, once to write.
+// Conversion between UTF-16 and the system's ANSI code page (CP_ACP): the
+// Windows ANSI code page there, UTF-8 elsewhere. A conversion runs in two
+// passes, one that counts and one that writes into a block of that size; a
+// pass that cannot be done (the system out of memory) throws
+// CMemoryException, so a text is never cut short or lost in silence.
 #pragma once
 
 #include "platform/wmi_platform.h"
 
 namespace kelvo_mfc {
 
-// Converts nLength UTF-16 units into ANSI bytes; a unit that cannot be
-// converted (a lone surrogate) becomes '?'. Returns the number of bytes; with
-// a null pszOut only counts them.
-int WideToAnsi(const WCHAR* pwch, int nLength, char* pszOut);
+// The bytes that nLength UTF-16 units take in the ANSI code page; a unit that
+// cannot be converted (a lone surrogate) takes one, for its '?'.
+int AnsiLengthOfWide(const WCHAR* pwch, int nLength);
+// Writes the nBytes that AnsiLengthOfWide counted to pszOut.
+void WideToAnsi(const WCHAR* pwch, int nLength, char* pszOut, int nBytes);
 
-// Converts nLength ANSI bytes into UTF-16 units; a byte sequence that is not
-// valid in the code page becomes U+FFFD. Returns the number of units; with a
-// null pwchOut only counts them.
-int AnsiToWide(const char* pch, int nLength, WCHAR* pwchOut);
+// The UTF-16 units that nLength ANSI bytes take; a byte sequence that is not
+// valid in the code page takes one, for its U+FFFD.
+int WideLengthOfAnsi(const char* pch, int nLength);
+// Writes the nUnits that WideLengthOfAnsi counted to pwchOut.
+void AnsiToWide(const char* pch, int nLength, WCHAR* pwchOut, int nUnits);
 
 }  // namespace kelvo_mfc
