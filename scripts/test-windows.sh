@@ -28,7 +28,12 @@ trap stop_wine EXIT
 
 rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
 wineboot --init >/dev/null 2>&1
-wineserver -w
+wineserver --wait
+# Then one server for the whole run, kept alive between the test programs
+# and stopped by stop_wine, with Wine's own services started once here: a
+# service started by a test program would hold on to ctest's output pipe.
+wineserver --persistent
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
