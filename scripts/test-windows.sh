@@ -8,6 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-windows}
+case "$build" in
+  /*) ;;
+  *) build="$PWD/$build" ;;
+esac
 
 cmake -S . -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
@@ -15,7 +19,7 @@ cmake -S . -B "$build" \
   -DKELVO_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 
-export WINEPREFIX="$PWD/$build/wine-prefix"
+export WINEPREFIX="$build/wine-prefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
