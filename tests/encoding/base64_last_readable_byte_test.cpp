@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "encoding/base64_coder.h"
 #include "encoding/base64_encode.h"
@@ -17,7 +18,12 @@ using encoding_test::GuardedBytes;
 // The input ends right before an inaccessible page: reading one byte past it
 // would end the test program.
 TEST(Base64LastReadableByteTest, InputEndingAtAGuardPageIsEncodedWithoutReadingPastIt) {
-    for (int nLength : {1, 2, 3, 4, 5, 6, 52, 53, 54, 106, 107, 108, 376, 767, 768, 769, 4096, 5000}) {
+    // The lengths up to 120 end at every place of a group and of the
+    // encoder's four-group steps; the longer ones cross its chunks.
+    std::vector<int> lengths;
+    for (int n = 1; n <= 120; ++n) lengths.push_back(n);
+    for (int n : {376, 767, 768, 769, 4096, 5000}) lengths.push_back(n);
+    for (int nLength : lengths) {
         const Bytes bytes = encoding_test::RandomBytes(nLength, 5u + static_cast<unsigned>(nLength));
         GuardedBytes guarded(bytes.size());
         ASSERT_NE(guarded.Data(), nullptr);
