@@ -93,8 +93,8 @@ int EncodeGroups(const unsigned char* pIn, int nLength, char* pOut) {
     }
     const int nLeft = nLength - i;
     if (nLeft > 0) {
-        unsigned nGroup = unsigned{pIn[i]} << 16;
-        if (nLeft == 2) nGroup |= unsigned{pIn[i + 1]} << 8;
+        std::uint32_t nGroup = std::uint32_t{pIn[i]} << 16;
+        if (nLeft == 2) nGroup |= std::uint32_t{pIn[i + 1]} << 8;
         p[0] = Base64Alphabet[nGroup >> 18];
         p[1] = Base64Alphabet[(nGroup >> 12) & 63];
         p[2] = nLeft == 2 ? Base64Alphabet[(nGroup >> 6) & 63] : '=';
@@ -105,8 +105,9 @@ int EncodeGroups(const unsigned char* pIn, int nLength, char* pOut) {
 }
 
 // Appends characters, with a line feed right after each one that brings the
-// count to a multiple of 72. After a line feed the count is one past such a
-// multiple, so the count itself is never the next place of a break.
+// count to a multiple of 72. A line feed is not a character of the rule: after
+// it the count is one past a multiple of 72, so the next break comes 71
+// characters later.
 bool PutCharacters(ByteBuffer* out, const char* pCharacters, int nCount) {
     while (nCount > 0) {
         const int nToBreak = kLineBreakCount - out->count % kLineBreakCount;
