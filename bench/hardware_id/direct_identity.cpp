@@ -1,0 +1,681 @@
+#include "bench/hardware_id/direct_identity.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// ---------------------------------------------------------------- files
+
+// A sysfs attribute is handed over whole by the first read, so one read is
+// all it takes. The length without trailing line feeds, or -1.
+int ReadFile(const char* path, char* buffer, int size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const ssize_t got = ::read(fd, buffer, static_cast<size_t>(size - 1));
+    ::close(fd);
+    if (got < 0) return -1;
+    int length = static_cast<int>(got);
+    while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r')) --length;
+    buffer[length] = '\0';
+    return length;
+}
+
+bool Exists(const char* path) {
+    struct stat info;
+    return ::stat(path, &info) == 0;
+}
+
+// "<a>/<b>" or "<a>/<b>/<c>" into out; an empty text when it does not fit
+// (no file has that path).
+void JoinInto(char* out, std::size_t size, const char* a, const char* b, const char* c = nullptr) {
+    std::size_t length = 0;
+    for (const char* part : {a, b, c}) {
+        if (part == nullptr) break;
+        const std::size_t partLength = std::strlen(part);
+        if (length + partLength + 2 > size) {
+            out[0] = '\0';
+            return;
+        }
+        if (part != a) out[length++] = '/';
+        std::memcpy(out + length, part, partLength);
+        length += partLength;
+    }
+    out[length] = '\0';
+}
+
+bool IsDots(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+// ---------------------------------------------------------------- text
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The span without blanks at either end.
+void Trim(const char** text, int* length) {
+    while (*length > 0 && IsBlank(**text)) {
+        ++*text;
+        --*length;
+    }
+    while (*length > 0 && IsBlank((*text)[*length - 1])) --*length;
+}
+
+// Without control characters and blanks at the ends, in place; the new
+// length (0: no value).
+int Clean(char* text, int length) {
+    int kept = 0;
+    for (int i = 0; i < length; ++i) {
+        if (!IsControl(text[i])) text[kept++] = text[i];
+    }
+    const char* start = text;
+    Trim(&start, &kept);
+    std::memmove(text, start, static_cast<std::size_t>(kept));
+    text[kept] = '\0';
+    return kept;
+}
+
+// An unsigned decimal number between blanks; -1 for anything else.
+long long Decimal(const char* text, int length) {
+    Trim(&text, &length);
+    if (length == 0 || length > 18) return -1;
+    long long value = 0;
+    for (int i = 0; i < length; ++i) {
+        if (!IsDigit(text[i])) return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+bool HasNumberedPrefix(const char* segment, int length, const char* prefix) {
+    const int prefixLength = static_cast<int>(std::strlen(prefix));
+    return length > prefixLength && std::strncmp(segment, prefix, static_cast<std::size_t>(prefixLength)) == 0 &&
+           Decimal(segment + prefixLength, length - prefixLength) >= 0;
+}
+
+// Whether a segment of the path is prefix and a number ("usb2"); with
+// lastOnly, only the last segment counts.
+bool HasSegment(const char* path, const char* prefix, bool lastOnly = false) {
+    const char* segment = path;
+    bool found = false;
+    for (const char* p = path;; ++p) {
+        if (*p == '/' || *p == '\0') {
+            const int length = static_cast<int>(p - segment);
+            if (length > 0) found = HasNumberedPrefix(segment, length, prefix);
+            if (found && !lastOnly) return true;
+            if (*p == '\0') return found;
+            segment = p + 1;
+        }
+    }
+}
+
+// A bounded text being built.
+struct Text {
+    char* data;
+    std::size_t size;
+    std::size_t length = 0;
+    bool overflow = false;
+
+    void Append(char c) {
+        if (length + 1 >= size) {
+            overflow = true;
+            return;
+        }
+        data[length++] = c;
+        data[length] = '\0';
+    }
+    void Append(const char* text, int count) {
+        for (int i = 0; i < count; ++i) Append(text[i]);
+    }
+    void Append(const char* text) { Append(text, static_cast<int>(std::strlen(text))); }
+};
+
+// ---------------------------------------------------------------- MAC
+
+bool WindowsMac(const char* text, int length, char* mac) {
+    Trim(&text, &length);
+    if (length != 17) return false;
+    bool allZero = true;
+    for (int i = 0; i < 17; ++i) {
+        if (i % 3 == 2) {
+            if (text[i] != ':') return false;
+        } else {
+            if (HexDigit(text[i]) < 0) return false;
+            if (text[i] != '0') allZero = false;
+        }
+    }
+    if (allZero) return false;
+    for (int i = 0; i < 17; ++i) mac[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 32) : text[i];
+    mac[17] = '\0';
+    return true;
+}
+
+bool FlagsUp(const char* text, int length) {
+    Trim(&text, &length);
+    if (length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text += 2;
+        length -= 2;
+    }
+    if (length == 0 || length > 16) return false;
+    for (int i = 0; i < length; ++i) {
+        if (HexDigit(text[i]) < 0) return false;
+    }
+    return (HexDigit(text[length - 1]) & 1) != 0;
+}
+
+// The first interface in interface index order that is Ethernet, has a
+// well-formed non-zero address and is up: type, address, flags and ifindex
+// of every interface.
+void ReadMac(char* mac) {
+    mac[0] = '\0';
+    DIR* dir = ::opendir("/sys/class/net");
+    if (dir == nullptr) return;
+    long long bestIndex = -1;
+    char path[PATH_MAX];
+    char value[4096];
+    while (const dirent* entry = ::readdir(dir)) {
+        if (IsDots(entry->d_name)) continue;
+        JoinInto(path, sizeof path, "/sys/class/net", entry->d_name, "ifindex");
+        int length = ReadFile(path, value, sizeof value);
+        const long long index = length < 0 ? -1 : Decimal(value, length);
+        JoinInto(path, sizeof path, "/sys/class/net", entry->d_name, "type");
+        length = ReadFile(path, value, sizeof value);
+        const bool ethernet = length >= 0 && Decimal(value, length) == 1;
+        JoinInto(path, sizeof path, "/sys/class/net", entry->d_name, "flags");
+        length = ReadFile(path, value, sizeof value);
+        const bool up = length >= 0 && FlagsUp(value, length);
+        JoinInto(path, sizeof path, "/sys/class/net", entry->d_name, "address");
+        length = ReadFile(path, value, sizeof value);
+        char candidate[18];
+        if (!ethernet || !up || length < 0 || !WindowsMac(value, length, candidate)) continue;
+        // Interfaces without an index come after all others; this machine
+        // has none.
+        if (index < 0) continue;
+        if (bestIndex < 0 || index < bestIndex) {
+            bestIndex = index;
+            std::memcpy(mac, candidate, sizeof candidate);
+        }
+    }
+    ::closedir(dir);
+}
+
+// ---------------------------------------------------------------- processor
+
+// CPUID leaf 1 when the topology shows at least one processor package (the
+// package of every cpu<n>); every package has the same identifier.
+void ReadProcessorId(char* processorId) {
+    processorId[0] = '\0';
+    DIR* dir = ::opendir("/sys/devices/system/cpu");
+    if (dir == nullptr) return;
+    long long packages[256];
+    int count = 0;
+    char path[PATH_MAX];
+    char value[64];
+    while (const dirent* entry = ::readdir(dir)) {
+        const int nameLength = static_cast<int>(std::strlen(entry->d_name));
+        if (!HasNumberedPrefix(entry->d_name, nameLength, "cpu")) continue;
+        JoinInto(path, sizeof path, "/sys/devices/system/cpu", entry->d_name, "topology/physical_package_id");
+        const int length = ReadFile(path, value, sizeof value);
+        long long package = length < 0 ? -1 : Decimal(value, length);
+        if (package < 0) package = 0;  // -1 or unreadable: the one package of a simple machine
+        bool known = false;
+        for (int i = 0; i < count; ++i) known = known || packages[i] == package;
+        if (!known && count < 256) packages[count++] = package;
+    }
+    ::closedir(dir);
+    if (count == 0) return;
+#if defined(__i386__) || defined(__x86_64__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return;
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 8; ++i) processorId[i] = kDigits[(edx >> (28 - 4 * i)) & 0xF];
+    for (int i = 0; i < 8; ++i) processorId[8 + i] = kDigits[(eax >> (28 - 4 * i)) & 0xF];
+    processorId[16] = '\0';
+#endif
+}
+
+// ---------------------------------------------------------------- disks
+
+bool StartsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool IsNotADiskByName(const char* name) {
+    static const char* const prefixes[] = {"loop", "ram", "zram", "dm-", "md", "nbd", "sr", "fd"};
+    for (const char* prefix : prefixes) {
+        if (StartsWith(name, prefix)) return true;
+    }
+    return StartsWith(name, "mmcblk") && (std::strstr(name, "boot") != nullptr || std::strstr(name, "rpmb") != nullptr);
+}
+
+// One part of a disk name for the disk order: a run of text or a number.
+struct NamePart {
+    bool isNumber;
+    const char* text;
+    int length;
+    unsigned long long number;
+};
+
+int SplitName(const char* name, NamePart* parts, int maxParts) {
+    const int nameLength = static_cast<int>(std::strlen(name));
+    static const char* const letterFamilies[] = {"xvd", "sd", "vd", "hd"};
+    for (const char* family : letterFamilies) {
+        const int familyLength = static_cast<int>(std::strlen(family));
+        if (!StartsWith(name, family) || nameLength == familyLength || nameLength > familyLength + 6) continue;
+        bool letters = true;
+        unsigned long long count = 0;
+        for (int i = familyLength; i < nameLength; ++i) {
+            letters = letters && IsLower(name[i]);
+            count = count * 26 + static_cast<unsigned long long>(name[i] - 'a' + 1);
+        }
+        if (!letters) continue;
+        parts[0] = {false, family, familyLength, 0};
+        parts[1] = {true, "", 0, count};
+        return 2;
+    }
+    int count = 0;
+    int i = 0;
+    while (i < nameLength && count < maxParts) {
+        int j = i;
+        const bool digits = IsDigit(name[i]);
+        while (j < nameLength && IsDigit(name[j]) == digits) ++j;
+        NamePart part{digits, name + i, j - i, 0};
+        if (digits) {
+            if (part.length <= 18) {
+                for (int k = i; k < j; ++k) part.number = part.number * 10 + static_cast<unsigned>(name[k] - '0');
+            } else {
+                part.isNumber = false;
+            }
+        }
+        parts[count++] = part;
+        i = j;
+    }
+    return count;
+}
+
+int CompareText(const NamePart& x, const NamePart& y) {
+    const int common = x.length < y.length ? x.length : y.length;
+    const int order = std::memcmp(x.text, y.text, static_cast<std::size_t>(common));
+    if (order != 0) return order;
+    return x.length - y.length;
+}
+
+bool DiskOrderLess(const char* a, const char* b) {
+    NamePart left[32];
+    NamePart right[32];
+    const int leftCount = SplitName(a, left, 32);
+    const int rightCount = SplitName(b, right, 32);
+    for (int i = 0; i < leftCount && i < rightCount; ++i) {
+        const NamePart& x = left[i];
+        const NamePart& y = right[i];
+        if (x.isNumber != y.isNumber) return x.isNumber;
+        if (x.isNumber) {
+            if (x.number != y.number) return x.number < y.number;
+        } else if (const int order = CompareText(x, y)) {
+            return order < 0;
+        }
+    }
+    if (leftCount != rightCount) return leftCount < rightCount;
+    return std::strcmp(a, b) < 0;
+}
+
+// Whether sys/block/<name> is a whole disk: not a partition, not hidden,
+// not optical.
+bool IsWholeDisk(const char* name) {
+    if (IsNotADiskByName(name)) return false;
+    char path[PATH_MAX];
+    char value[64];
+    JoinInto(path, sizeof path, "/sys/block", name, "partition");
+    if (Exists(path)) return false;
+    JoinInto(path, sizeof path, "/sys/block", name, "hidden");
+    int length = ReadFile(path, value, sizeof value);
+    if (length == 1 && value[0] == '1') return false;
+    JoinInto(path, sizeof path, "/sys/block", name, "device/type");
+    length = ReadFile(path, value, sizeof value);
+    const long long type = length < 0 ? -1 : Decimal(value, length);
+    return type != 4 && type != 5 && type != 7;
+}
+
+enum class Bus { Ata, Scsi, Nvme, Virtio, Usb, Other };
+
+// A cleaned identity string of at most 255 bytes; length 0 is "none".
+struct Field {
+    char text[256];
+    int length = 0;
+
+    // Reads and cleans an attribute; whether it gave text.
+    bool Read(const char* path) {
+        char buffer[4096];
+        const int got = ReadFile(path, buffer, sizeof buffer);
+        length = 0;
+        if (got <= 0) return false;
+        length = Clean(buffer, got);
+        if (length > 255) length = 255;
+        std::memcpy(text, buffer, static_cast<std::size_t>(length));
+        text[length] = '\0';
+        return length > 0;
+    }
+    bool Set(const char* value, int count) {
+        char buffer[4096];
+        if (count > static_cast<int>(sizeof buffer) - 1) count = static_cast<int>(sizeof buffer) - 1;
+        std::memcpy(buffer, value, static_cast<std::size_t>(count));
+        length = Clean(buffer, count);
+        if (length > 255) length = 255;
+        std::memcpy(text, buffer, static_cast<std::size_t>(length));
+        text[length] = '\0';
+        return length > 0;
+    }
+};
+
+// The disk's entry in the udev database, read when a value from it is
+// first needed.
+struct UdevEntry {
+    const char* folder;
+    bool read = false;
+    char text[16384];
+    int length = -1;
+
+    // The value of an E:<key>= line; false when there is none.
+    bool Property(const char* key, const char** value, int* valueLength) {
+        if (!read) {
+            read = true;
+            char path[PATH_MAX];
+            char dev[64];
+            JoinInto(path, sizeof path, folder, "dev");
+            int devLength = ReadFile(path, dev, sizeof dev);
+            if (devLength < 0) return false;
+            const char* majorMinor = dev;
+            Trim(&majorMinor, &devLength);
+            std::snprintf(path, sizeof path, "/run/udev/data/b%.*s", devLength, majorMinor);
+            length = ReadFile(path, text, sizeof text);
+        }
+        const int keyLength = static_cast<int>(std::strlen(key));
+        int start = 0;
+        while (start < length) {
+            int end = start;
+            while (end < length && text[end] != '\n') ++end;
+            if (end - start >= keyLength + 3 && text[start] == 'E' && text[start + 1] == ':' &&
+                std::strncmp(text + start + 2, key, static_cast<std::size_t>(keyLength)) == 0 &&
+                text[start + 2 + keyLength] == '=') {
+                *value = text + start + 3 + keyLength;
+                *valueLength = end - start - 3 - keyLength;
+                return true;
+            }
+            start = end + 1;
+        }
+        return false;
+    }
+
+    bool Read(const char* key, Field* field) {
+        const char* value = nullptr;
+        int valueLength = 0;
+        return Property(key, &value, &valueLength) && field->Set(value, valueLength);
+    }
+};
+
+bool ReadVpdSerial(const char* device, Field* field) {
+    char path[PATH_MAX];
+    char page[4097];
+    JoinInto(path, sizeof path, device, "vpd_pg80");
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t got = ::read(fd, page, sizeof page);
+    ::close(fd);
+    if (got < 4 || got > 4096 || static_cast<unsigned char>(page[1]) != 0x80) return false;
+    int length = (static_cast<unsigned char>(page[2]) << 8) | static_cast<unsigned char>(page[3]);
+    if (length > got - 4) length = static_cast<int>(got) - 4;
+    return field->Set(page + 4, length);
+}
+
+// The serial of the nearest folder above the device that has idVendor.
+bool ReadUsbDeviceSerial(const char* devicePath, Field* field) {
+    char path[PATH_MAX];
+    std::snprintf(path, sizeof path, "/%s", devicePath);
+    char probe[PATH_MAX];
+    for (;;) {
+        JoinInto(probe, sizeof probe, path, "idVendor");
+        if (Exists(probe)) {
+            JoinInto(probe, sizeof probe, path, "serial");
+            return field->Read(probe);
+        }
+        char* slash = std::strrchr(path, '/');
+        if (slash == nullptr || slash == path) return false;
+        *slash = '\0';
+    }
+}
+
+// One field of the identifier: cut to maxLength, no blanks at the ends,
+// upper case, blanks, commas, backslashes and bytes outside ASCII as '_'.
+void AppendPnpField(Text* out, const char* text, int length, int maxLength) {
+    Trim(&text, &length);
+    if (length > maxLength) {
+        length = maxLength;
+        Trim(&text, &length);
+    }
+    for (int i = 0; i < length; ++i) {
+        char c = text[i];
+        if (IsControl(c)) continue;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c == ' ' || c == '\t' || c == ',' || c == '\\' || static_cast<unsigned char>(c) >= 0x80) c = '_';
+        out->Append(c);
+    }
+}
+
+std::uint32_t Fnv1a(std::uint32_t hash, const char* text, int length) {
+    for (int i = 0; i < length; ++i) {
+        hash ^= static_cast<unsigned char>(text[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// The PnP device identifier of the last whole disk: its bus from the device
+// path and the vendor, the identity strings the identifier uses, and the
+// first serial source that answers.
+bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
+    diskDriveId[0] = '\0';
+    char name[256] = "";
+    DIR* dir = ::opendir("/sys/block");
+    if (dir == nullptr) return true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (IsDots(entry->d_name) || !IsWholeDisk(entry->d_name)) continue;
+        if (name[0] == '\0' || DiskOrderLess(name, entry->d_name)) {
+            std::snprintf(name, sizeof name, "%s", entry->d_name);
+        }
+    }
+    ::closedir(dir);
+    if (name[0] == '\0') return true;
+
+    char folder[PATH_MAX];
+    char device[PATH_MAX];
+    char path[PATH_MAX];
+    JoinInto(folder, sizeof folder, "/sys/block", name);
+    JoinInto(device, sizeof device, folder, "device");
+    char resolved[PATH_MAX];
+    const char* devicePath;
+    if (::realpath(device, resolved) != nullptr || ::realpath(folder, resolved) != nullptr) {
+        devicePath = resolved + 1;  // relative to the root
+    } else {
+        devicePath = folder + 1;
+    }
+
+    Field vendor;
+    Field model;
+    Field revision;
+    Bus bus = Bus::Other;
+    if (HasSegment(devicePath, "usb")) {
+        bus = Bus::Usb;
+    } else if (StartsWith(name, "nvme")) {
+        bus = Bus::Nvme;
+    } else {
+        JoinInto(path, sizeof path, device, "vendor");
+        vendor.Read(path);
+        if ((vendor.length == 3 && std::memcmp(vendor.text, "ATA", 3) == 0) || HasSegment(devicePath, "ata")) {
+            bus = Bus::Ata;
+        } else if (HasSegment(devicePath, "virtio", true) || StartsWith(name, "vd")) {
+            bus = Bus::Virtio;
+        } else {
+            JoinInto(path, sizeof path, device, "model");
+            if (vendor.length > 0 || Exists(path)) bus = Bus::Scsi;
+        }
+    }
+
+    UdevEntry udev;
+    udev.folder = folder;
+    switch (bus) {
+        case Bus::Nvme:
+            JoinInto(path, sizeof path, device, "model");
+            model.Read(path);
+            break;
+        case Bus::Virtio:
+            vendor.length = 0;
+            break;
+        case Bus::Ata:
+            if (!udev.Read("ID_MODEL_ENC", &model)) {
+                JoinInto(path, sizeof path, device, "model");
+                model.Read(path);
+            } else {
+                // udev writes "\xNN" for unsafe bytes.
+                char decoded[256];
+                int length = 0;
+                for (int i = 0; i < model.length; ++i) {
+                    if (model.text[i] == '\\' && i + 3 < model.length && model.text[i + 1] == 'x' &&
+                        HexDigit(model.text[i + 2]) >= 0 && HexDigit(model.text[i + 3]) >= 0) {
+                        decoded[length++] = static_cast<char>(HexDigit(model.text[i + 2]) * 16 + HexDigit(model.text[i + 3]));
+                        i += 3;
+                    } else {
+                        decoded[length++] = model.text[i];
+                    }
+                }
+                model.Set(decoded, length);
+            }
+            break;
+        case Bus::Usb:
+            JoinInto(path, sizeof path, device, "vendor");
+            vendor.Read(path);
+            JoinInto(path, sizeof path, device, "rev");
+            revision.Read(path);
+            [[fallthrough]];
+        case Bus::Scsi:
+            JoinInto(path, sizeof path, device, "model");
+            model.Read(path);
+            break;
+        case Bus::Other:
+            JoinInto(path, sizeof path, device, "model");
+            if (!model.Read(path)) {
+                JoinInto(path, sizeof path, device, "name");
+                model.Read(path);
+            }
+            break;
+    }
+
+    Field serial;
+    bool hasSerial;
+    if (bus == Bus::Usb) {
+        hasSerial = ReadUsbDeviceSerial(devicePath, &serial) || udev.Read("ID_SERIAL_SHORT", &serial) ||
+                    ReadVpdSerial(device, &serial);
+    } else {
+        JoinInto(path, sizeof path, folder, "serial");
+        hasSerial = serial.Read(path);
+        if (!hasSerial) {
+            JoinInto(path, sizeof path, device, "serial");
+            hasSerial = serial.Read(path) || ReadVpdSerial(device, &serial) ||
+                        udev.Read("ID_SERIAL_SHORT", &serial) || udev.Read("ID_SERIAL", &serial);
+        }
+    }
+
+    Text out{diskDriveId, size};
+    out.Append(bus == Bus::Usb ? "USBSTOR\\DISK&VEN_" : "SCSI\\DISK&VEN_");
+    switch (bus) {
+        case Bus::Ata: {
+            const char* blank = static_cast<const char*>(std::memchr(model.text, ' ', static_cast<std::size_t>(model.length)));
+            if (blank == nullptr) {
+                out.Append("&PROD_");
+                AppendPnpField(&out, model.text, model.length, 16);
+            } else {
+                AppendPnpField(&out, model.text, static_cast<int>(blank - model.text), 8);
+                out.Append("&PROD_");
+                AppendPnpField(&out, blank + 1, model.length - static_cast<int>(blank + 1 - model.text), 16);
+            }
+            break;
+        }
+        case Bus::Nvme:
+            out.Append("NVME&PROD_");
+            AppendPnpField(&out, model.text, model.length, 16);
+            break;
+        case Bus::Virtio:
+            out.Append("RED_HAT&PROD_VIRTIO");
+            break;
+        default:
+            AppendPnpField(&out, vendor.text, vendor.length, 8);
+            out.Append("&PROD_");
+            AppendPnpField(&out, model.text, model.length, 16);
+            break;
+    }
+    if (bus == Bus::Usb) {
+        out.Append("&REV_");
+        AppendPnpField(&out, revision.text, revision.length, 4);
+    }
+    out.Append('\\');
+    if (hasSerial) {
+        AppendPnpField(&out, serial.text, serial.length, 1 << 30);
+        return !out.overflow;
+    }
+    Field wwid;
+    JoinInto(path, sizeof path, folder, "wwid");
+    bool hasWwid = wwid.Read(path);
+    if (!hasWwid) {
+        JoinInto(path, sizeof path, device, "wwid");
+        hasWwid = wwid.Read(path);
+    }
+    if (hasWwid) {
+        AppendPnpField(&out, wwid.text, wwid.length, 1 << 30);
+        return !out.overflow;
+    }
+    // The stable fallback: a hash of the device path, vendor, model and size.
+    Field sectors;
+    JoinInto(path, sizeof path, folder, "size");
+    sectors.Read(path);
+    std::uint32_t hash = 2166136261u;
+    hash = Fnv1a(hash, devicePath, static_cast<int>(std::strlen(devicePath)));
+    hash = Fnv1a(hash, "\n", 1);
+    hash = Fnv1a(hash, vendor.text, vendor.length);
+    hash = Fnv1a(hash, "\n", 1);
+    hash = Fnv1a(hash, model.text, model.length);
+    hash = Fnv1a(hash, "\n", 1);
+    hash = Fnv1a(hash, sectors.text, sectors.length);
+    char instance[32];
+    std::snprintf(instance, sizeof instance, "4&%08X&0", static_cast<unsigned>(hash));
+    out.Append(instance);
+    return !out.overflow;
+}
+
+}  // namespace
+
+bool ReadDirectIdentity(DirectIdentity* identity) {
+    ReadProcessorId(identity->processorId);
+    const bool diskFits = ReadDiskDriveId(identity->diskDriveId, sizeof identity->diskDriveId);
+    ReadMac(identity->mac);
+    return diskFits;
+}
