@@ -107,12 +107,15 @@ bool DiskOrderLess(const std::string& a, const std::string& b) {
 
 std::vector<std::string> ReadWholeDisks(const MachineRoot& root) {
     std::vector<std::string> disks;
-    for (const std::string& name : root.List(kBlockFolder)) {
-        const std::string folder = JoinPath(kBlockFolder, name);
-        if (!root.IsDirectory(folder) || IsNotADiskByName(name)) continue;
-        if (root.Exists(JoinPath(folder, "partition"))) continue;
-        if (root.ReadText(JoinPath(folder, "hidden")).value_or("0") == "1") continue;
-        if (IsOpticalType(root.ReadText(JoinPath(folder, "device/type")))) continue;
+    const MachineFolder block = root.Folder(kBlockFolder);
+    for (const std::string& name : block.List()) {
+        // The name rules first: they read nothing.
+        if (IsNotADiskByName(name)) continue;
+        const MachineFolder disk = block.Folder(name);
+        if (!disk.IsOpen()) continue;
+        if (disk.Exists("partition")) continue;
+        if (disk.ReadText("hidden").value_or("0") == "1") continue;
+        if (IsOpticalType(disk.ReadText("device/type"))) continue;
         disks.push_back(name);
     }
     std::sort(disks.begin(), disks.end(), DiskOrderLess);

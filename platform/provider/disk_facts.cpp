@@ -1,5 +1,7 @@
 #include "platform/provider/disk_facts.h"
 
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/provider/machine_text.h"
@@ -47,16 +49,14 @@ std::string ParentPath(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// The E: lines (udev properties) of a disk's entry in the udev database.
+// The E: lines (udev properties) of a disk's entry in the udev database,
+// read when the first property is asked for: most disks never need it.
 class UdevEntry {
 public:
-    UdevEntry(const MachineRoot& root, const std::optional<std::string>& majorMinor) {
-        if (!majorMinor) return;
-        const std::optional<std::string> text = root.ReadText("run/udev/data/b" + TrimBlanks(*majorMinor));
-        if (text) m_text = *text;
-    }
+    UdevEntry(const MachineRoot& root, const MachineFolder& disk) : m_root(root), m_disk(disk) {}
 
-    std::optional<std::string> Property(const std::string& key) const {
+    std::optional<std::string> Property(const std::string& key) {
+        Load();
         const std::string prefix = "E:" + key + "=";
         std::size_t start = 0;
         while (start < m_text.size()) {
@@ -71,6 +71,20 @@ public:
     }
 
 private:
+    // The entry is named by the disk's <major>:<minor>.
+    void Load() {
+        if (m_loaded) return;
+        m_loaded = true;
+        const std::optional<std::string> majorMinor = m_disk.ReadText("dev");
+        if (!majorMinor) return;
+        if (std::optional<std::string> text = m_root.ReadText("run/udev/data/b" + TrimBlanks(*majorMinor))) {
+            m_text = std::move(*text);
+        }
+    }
+
+    const MachineRoot& m_root;
+    const MachineFolder& m_disk;
+    bool m_loaded = false;
     std::string m_text;
 };
 
@@ -90,17 +104,35 @@ std::string DecodeUdevEscapes(const std::string& text) {
     return out;
 }
 
-DiskBus FindBus(const MachineRoot& root, const std::string& name, const std::string& devicePath) {
+// The device's vendor attribute, read once however many rules ask for it.
+class DeviceVendor {
+public:
+    explicit DeviceVendor(const MachineFolder& device) : m_device(device) {}
+
+    const std::optional<std::string>& Get() {
+        if (!m_read) {
+            m_read = true;
+            m_vendor = Clean(m_device.ReadText("vendor"));
+        }
+        return m_vendor;
+    }
+
+private:
+    const MachineFolder& m_device;
+    bool m_read = false;
+    std::optional<std::string> m_vendor;
+};
+
+DiskBus FindBus(const std::string& name, const std::string& devicePath, const MachineFolder& device,
+                DeviceVendor& vendor) {
     if (HasSegment(devicePath, "usb")) return DiskBus::Usb;
     if (name.compare(0, 4, "nvme") == 0) return DiskBus::Nvme;
-    const std::string folder = "sys/block/" + name;
-    const std::optional<std::string> vendor = Clean(root.ReadText(folder + "/device/vendor"));
-    if ((vendor && *vendor == "ATA") || HasSegment(devicePath, "ata")) return DiskBus::Ata;
+    if ((vendor.Get() && *vendor.Get() == "ATA") || HasSegment(devicePath, "ata")) return DiskBus::Ata;
     const std::vector<std::string> segments = PathSegments(devicePath);
     if ((!segments.empty() && IsNumbered(segments.back(), "virtio")) || name.compare(0, 2, "vd") == 0) {
         return DiskBus::Virtio;
     }
-    if (vendor || root.Exists(folder + "/device/model")) return DiskBus::Scsi;
+    if (vendor.Get() || device.Exists("model")) return DiskBus::Scsi;
     return DiskBus::Other;
 }
 
@@ -114,9 +146,13 @@ std::optional<std::string> UsbDeviceSerial(const MachineRoot& root, const std::s
     return std::nullopt;
 }
 
-std::optional<std::string> FirstSerial(const std::vector<std::optional<std::string>>& candidates) {
-    for (const std::optional<std::string>& candidate : candidates) {
-        if (std::optional<std::string> serial = Clean(candidate)) return serial;
+// One place a serial number may be read from, asked only when the places
+// before it gave none.
+using SerialSource = std::function<std::optional<std::string>()>;
+
+std::optional<std::string> FirstSerial(std::initializer_list<SerialSource> sources) {
+    for (const SerialSource& source : sources) {
+        if (std::optional<std::string> serial = Clean(source())) return serial;
     }
     return std::nullopt;
 }
@@ -133,59 +169,75 @@ std::optional<std::string> SerialOfVpdPage80(const std::string& page) {
 DiskFacts ReadDiskFacts(const MachineRoot& root, const std::string& name) {
     DiskFacts facts;
     facts.name = name;
-    const std::string folder = "sys/block/" + name;
-    facts.devicePath = root.Resolve(folder + "/device").value_or(root.Resolve(folder).value_or(folder));
-    facts.bus = FindBus(root, name, facts.devicePath);
+    const std::string folderPath = "sys/block/" + name;
+    if (std::optional<std::string> path = root.Resolve(folderPath + "/device")) {
+        facts.devicePath = std::move(*path);
+    } else if (std::optional<std::string> blockPath = root.Resolve(folderPath)) {
+        facts.devicePath = std::move(*blockPath);
+    } else {
+        facts.devicePath = folderPath;
+    }
 
-    const UdevEntry udev(root, root.ReadText(folder + "/dev"));
-    const std::string device = folder + "/device/";
+    const MachineFolder folder = root.Folder(folderPath);
+    const MachineFolder device = folder.Folder("device");
+    DeviceVendor vendor(device);
+    facts.bus = FindBus(name, facts.devicePath, device, vendor);
+    UdevEntry udev(root, folder);
 
     switch (facts.bus) {
         case DiskBus::Nvme:
             // The namespace's device is its controller, which holds the
             // identity strings.
-            facts.model = Clean(root.ReadText(device + "model"));
-            facts.revision = Clean(root.ReadText(device + "firmware_rev"));
+            facts.model = Clean(device.ReadText("model"));
             break;
         case DiskBus::Virtio:
             break;
         case DiskBus::Ata:
             // The SCSI model of a libata disk is the ATA model cut to 16
             // characters; udev keeps the whole of it.
-            facts.vendor = Clean(root.ReadText(device + "vendor"));
+            facts.vendor = vendor.Get();
             if (const std::optional<std::string> encoded = udev.Property("ID_MODEL_ENC")) {
                 facts.model = Clean(DecodeUdevEscapes(*encoded));
             }
-            if (!facts.model) facts.model = Clean(root.ReadText(device + "model"));
-            facts.revision = Clean(root.ReadText(device + "rev"));
+            if (!facts.model) facts.model = Clean(device.ReadText("model"));
             break;
         case DiskBus::Scsi:
+            facts.vendor = vendor.Get();
+            facts.model = Clean(device.ReadText("model"));
+            break;
         case DiskBus::Usb:
-            facts.vendor = Clean(root.ReadText(device + "vendor"));
-            facts.model = Clean(root.ReadText(device + "model"));
-            facts.revision = Clean(root.ReadText(device + "rev"));
+            facts.vendor = vendor.Get();
+            facts.model = Clean(device.ReadText("model"));
+            facts.revision = Clean(device.ReadText("rev"));
             break;
         case DiskBus::Other:
-            facts.vendor = Clean(root.ReadText(device + "vendor"));
-            facts.model = Clean(root.ReadText(device + "model"));
-            if (!facts.model) facts.model = Clean(root.ReadText(device + "name"));  // MMC/SD cards
+            facts.vendor = vendor.Get();
+            facts.model = Clean(device.ReadText("model"));
+            if (!facts.model) facts.model = Clean(device.ReadText("name"));  // MMC/SD cards
             break;
     }
 
-    std::optional<std::string> vpdSerial;
-    if (const std::optional<std::string> page = root.ReadBytes(device + "vpd_pg80", 4096)) {
-        vpdSerial = SerialOfVpdPage80(*page);
-    }
+    const SerialSource vpdSerial = [&device]() -> std::optional<std::string> {
+        const std::optional<std::string> page = device.ReadBytes("vpd_pg80", 4096);
+        if (!page) return std::nullopt;
+        return SerialOfVpdPage80(*page);
+    };
     if (facts.bus == DiskBus::Usb) {
-        facts.serial = FirstSerial({UsbDeviceSerial(root, facts.devicePath), udev.Property("ID_SERIAL_SHORT"), vpdSerial});
+        facts.serial = FirstSerial({[&] { return UsbDeviceSerial(root, facts.devicePath); },
+                                    [&] { return udev.Property("ID_SERIAL_SHORT"); }, vpdSerial});
     } else {
-        facts.serial = FirstSerial({root.ReadText(folder + "/serial"), root.ReadText(device + "serial"), vpdSerial,
-                                    udev.Property("ID_SERIAL_SHORT"), udev.Property("ID_SERIAL")});
+        facts.serial = FirstSerial({[&] { return folder.ReadText("serial"); },
+                                    [&] { return device.ReadText("serial"); }, vpdSerial,
+                                    [&] { return udev.Property("ID_SERIAL_SHORT"); },
+                                    [&] { return udev.Property("ID_SERIAL"); }});
     }
 
-    facts.wwid = Clean(root.ReadText(folder + "/wwid"));
-    if (!facts.wwid) facts.wwid = Clean(root.ReadText(device + "wwid"));
-    facts.size = Clean(root.ReadText(folder + "/size"));
+    // The instance of a disk without a serial is made of these.
+    if (!facts.serial) {
+        facts.wwid = Clean(folder.ReadText("wwid"));
+        if (!facts.wwid) facts.wwid = Clean(device.ReadText("wwid"));
+        facts.size = Clean(folder.ReadText("size"));
+    }
     return facts;
 }
 

@@ -25,13 +25,13 @@ struct DiskFacts {
     // Trimmed, without control characters; nothing when not readable or empty.
     std::optional<std::string> vendor;    // SCSI INQUIRY vendor ("ATA" for libata disks)
     std::optional<std::string> model;     // the device's model; the whole ATA model where udev has it
-    std::optional<std::string> revision;  // firmware revision
+    std::optional<std::string> revision;  // firmware revision: read for USB disks, whose identifier holds it
     std::optional<std::string> serial;    // the first serial number a source gives
-    // For a disk without a serial: the world wide name where the kernel
-    // shows one, and otherwise the device path with every link followed
-    // (the same path /dev/disk/by-path is made from) and the size.
-    std::optional<std::string> wwid;
+    // The device path with every link followed (the same path
+    // /dev/disk/by-path is made from); and, read only for a disk without a
+    // serial, the world wide name where the kernel shows one and the size.
     std::string devicePath;
+    std::optional<std::string> wwid;
     std::optional<std::string> size;
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/provider/machine_folder.h"
+
 namespace kelvo_com {
 
 class MachineRoot {
@@ -32,6 +34,10 @@ public:
     // folder is missing or unreadable.
     std::vector<std::string> List(const std::string& relative) const;
 
+    // The folder at the path (a link to a folder is followed), open for
+    // reading the files in it; not open when the path is no folder.
+    MachineFolder Folder(const std::string& relative) const;
+
     // Whether the path exists (a dangling link does not count).
     bool Exists(const std::string& relative) const;
     // Whether the path is a folder, or a link to one.
@@ -46,7 +52,7 @@ public:
 
     // Sysfs attributes are at most a page; /proc/cpuinfo of a large machine
     // is the biggest file read and stays far below this.
-    static constexpr std::size_t kDefaultLimit = 4u << 20;
+    static constexpr std::size_t kDefaultLimit = MachineFolder::kDefaultLimit;
 
 private:
     std::string m_root;  // without a trailing '/', empty for "/"

@@ -12,7 +12,7 @@ bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
 
-std::string TrimBlanks(const std::string& text) {
+std::string_view TrimBlanksView(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && IsBlank(text[begin])) ++begin;
@@ -20,7 +20,9 @@ std::string TrimBlanks(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-std::string WithoutControlCharacters(const std::string& text) {
+std::string TrimBlanks(std::string_view text) { return std::string(TrimBlanksView(text)); }
+
+std::string WithoutControlCharacters(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -46,8 +48,8 @@ WmiValue Int32OrNull(const std::optional<long long>& number) {
     return WmiValue::Int32(static_cast<int32_t>(*number));
 }
 
-std::optional<long long> ParseDecimal(const std::string& text) {
-    const std::string digits = TrimBlanks(text);
+std::optional<long long> ParseDecimal(std::string_view text) {
+    const std::string_view digits = TrimBlanksView(text);
     if (digits.empty() || digits.size() > 18) return std::nullopt;
     long long value = 0;
     for (char c : digits) {
@@ -57,8 +59,8 @@ std::optional<long long> ParseDecimal(const std::string& text) {
     return value;
 }
 
-std::optional<long long> ParseSignedDecimal(const std::string& text) {
-    const std::string trimmed = TrimBlanks(text);
+std::optional<long long> ParseSignedDecimal(std::string_view text) {
+    const std::string_view trimmed = TrimBlanksView(text);
     if (!trimmed.empty() && trimmed[0] == '-') {
         const std::optional<long long> magnitude = ParseDecimal(trimmed.substr(1));
         if (!magnitude) return std::nullopt;
@@ -67,8 +69,8 @@ std::optional<long long> ParseSignedDecimal(const std::string& text) {
     return ParseDecimal(trimmed);
 }
 
-std::optional<unsigned long long> ParseHex(const std::string& text) {
-    std::string digits = TrimBlanks(text);
+std::optional<unsigned long long> ParseHex(std::string_view text) {
+    std::string_view digits = TrimBlanksView(text);
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
     if (digits.empty() || digits.size() > 16) return std::nullopt;
     unsigned long long value = 0;

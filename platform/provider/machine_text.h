@@ -4,17 +4,20 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/com/wmi_provider.h"
 
 namespace kelvo_com {
 
 // Without blanks (spaces, tabs, line ends) at either end.
-std::string TrimBlanks(const std::string& text);
+std::string TrimBlanks(std::string_view text);
+// The same, as a view into text: for parsing, where no copy is needed.
+std::string_view TrimBlanksView(std::string_view text);
 
 // Without control characters (below 0x20, and 0x7F): sysfs pads some
 // identifiers with NUL bytes or carries stray line feeds inside them.
-std::string WithoutControlCharacters(const std::string& text);
+std::string WithoutControlCharacters(std::string_view text);
 
 // ASCII letters in upper case; other bytes unchanged.
 std::string UpperAscii(const std::string& text);
@@ -31,10 +34,10 @@ WmiValue TextOrNull(const std::optional<std::string>& text);
 WmiValue Int32OrNull(const std::optional<long long>& number);
 
 // An unsigned decimal number ("4"), or nothing for anything else.
-std::optional<long long> ParseDecimal(const std::string& text);
+std::optional<long long> ParseDecimal(std::string_view text);
 // A decimal number with an optional '-' ("-1"), or nothing.
-std::optional<long long> ParseSignedDecimal(const std::string& text);
+std::optional<long long> ParseSignedDecimal(std::string_view text);
 // A hexadecimal number with or without "0x" ("0x1003"), or nothing.
-std::optional<unsigned long long> ParseHex(const std::string& text);
+std::optional<unsigned long long> ParseHex(std::string_view text);
 
 }  // namespace kelvo_com

@@ -15,21 +15,24 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 
 }  // namespace
 
-std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root) {
+std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root, NetworkFactsWanted wanted) {
     std::vector<NetworkInterface> nics;
-    for (const std::string& name : root.List(kNetFolder)) {
-        const std::string folder = JoinPath(kNetFolder, name);
+    const MachineFolder net = root.Folder(kNetFolder);
+    for (const std::string& name : net.List()) {
         // The folder also holds plain files (bonding_masters), which are no
         // interfaces.
-        if (!root.IsDirectory(folder)) continue;
+        const MachineFolder folder = net.Folder(name);
+        if (!folder.IsOpen()) continue;
 
         NetworkInterface nic;
         nic.name = name;
-        if (auto text = root.ReadText(JoinPath(folder, "ifindex"))) nic.index = ParseDecimal(*text);
-        if (auto text = root.ReadText(JoinPath(folder, "type"))) nic.type = ParseDecimal(*text);
-        if (auto text = root.ReadText(JoinPath(folder, "address"))) nic.address = TrimBlanks(*text);
-        if (auto text = root.ReadText(JoinPath(folder, "flags"))) nic.flags = ParseHex(*text);
-        nic.onBusDevice = root.IsLink(JoinPath(folder, "device"));
+        if (auto text = folder.ReadText("ifindex")) nic.index = ParseDecimal(*text);
+        if (auto text = folder.ReadText("type")) nic.type = ParseDecimal(*text);
+        if (auto text = folder.ReadText("address")) nic.address = TrimBlanks(*text);
+        if (wanted.flags) {
+            if (auto text = folder.ReadText("flags")) nic.flags = ParseHex(*text);
+        }
+        if (wanted.deviceLink) nic.onBusDevice = folder.IsLink("device");
         nics.push_back(std::move(nic));
     }
     std::sort(nics.begin(), nics.end(), [](const NetworkInterface& a, const NetworkInterface& b) {

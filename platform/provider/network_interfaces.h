@@ -21,9 +21,17 @@ struct NetworkInterface {
     bool onBusDevice = false;                // has a "device" link
 };
 
+// The facts beyond name, index, type and address that a class needs: each
+// class reads only its own, since every file read costs a path walk in
+// sysfs. What is not read stays as "not known" (no flags, no device).
+struct NetworkFactsWanted {
+    bool flags = false;
+    bool deviceLink = false;
+};
+
 // Every interface, by interface index; those whose index cannot be read
 // come last, by name.
-std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root);
+std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root, NetworkFactsWanted wanted);
 
 // ARPHRD_ETHER: wired Ethernet, Wi-Fi and the virtual Ethernet kinds.
 bool IsEthernetType(const NetworkInterface& nic);

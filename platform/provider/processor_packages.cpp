@@ -1,6 +1,7 @@
 #include "platform/provider/processor_packages.h"
 
 #include <map>
+#include <string_view>
 
 #include "platform/provider/machine_text.h"
 
@@ -23,21 +24,22 @@ struct CpuInfo {
 };
 
 // "key<tabs> : value" lines; a "processor : <n>" line starts the entry of
-// logical processor n.
-CpuInfo ParseCpuInfo(const std::string& text) {
+// logical processor n. The lines are looked at in place: cpuinfo holds some
+// thirty lines per logical processor, and only a few are kept.
+CpuInfo ParseCpuInfo(std::string_view text) {
     CpuInfo info;
     CpuInfoEntry* current = &info.global;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
         start = end + 1;
 
         const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        const std::string key = TrimBlanks(line.substr(0, colon));
-        const std::string value = TrimBlanks(line.substr(colon + 1));
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = TrimBlanksView(line.substr(0, colon));
+        const std::string_view value = TrimBlanksView(line.substr(colon + 1));
         if (key == "processor") {
             if (const std::optional<long long> number = ParseDecimal(value)) {
                 current = &info.cpus[*number];
@@ -47,9 +49,9 @@ CpuInfo ParseCpuInfo(const std::string& text) {
         if (key == "physical id") {
             current->physicalId = ParseDecimal(value);
         } else if (key == "model name" && !value.empty()) {
-            current->modelName = value;
+            current->modelName = std::string(value);
         } else if (key == "vendor_id" && !value.empty()) {
-            current->vendorId = value;
+            current->vendorId = std::string(value);
         }
     }
     return info;
@@ -72,11 +74,12 @@ std::vector<ProcessorPackage> ReadProcessorPackages(const MachineRoot& root) {
     // cpuinfo's "physical id", else the one package of a simple machine.
     std::map<long long, long long> packageOfCpu;
     for (const auto& entry : info.cpus) packageOfCpu[entry.first] = entry.second.physicalId.value_or(0);
-    for (const std::string& name : root.List(kCpuFolder)) {
+    const MachineFolder cpus = root.Folder(kCpuFolder);
+    for (const std::string& name : cpus.List()) {
         const std::optional<long long> cpu = CpuNumber(name);
         if (!cpu) continue;
         std::optional<long long> package;
-        if (auto text = root.ReadText(JoinPath(kCpuFolder, name + "/topology/physical_package_id"))) {
+        if (auto text = cpus.ReadText(name + "/topology/physical_package_id")) {
             package = ParseSignedDecimal(*text);
             if (package && *package < 0) package.reset();
         }

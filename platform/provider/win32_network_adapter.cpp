@@ -11,7 +11,9 @@ namespace kelvo_com {
 namespace {
 
 void FillNetworkAdapters(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows) {
-    for (const NetworkInterface& nic : ReadNetworkInterfaces(context.root)) {
+    NetworkFactsWanted wanted;
+    wanted.deviceLink = true;  // PhysicalAdapter
+    for (const NetworkInterface& nic : ReadNetworkInterfaces(context.root, wanted)) {
         MachineRow& row = table.AddRow(rows);
         // Windows lists only installed adapters; every interface the kernel
         // shows has its driver bound.

@@ -11,7 +11,9 @@ namespace {
 constexpr unsigned long long kIffUp = 0x1;
 
 void FillConfigurations(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows) {
-    for (const NetworkInterface& nic : ReadNetworkInterfaces(context.root)) {
+    NetworkFactsWanted wanted;
+    wanted.flags = true;  // IPEnabled
+    for (const NetworkInterface& nic : ReadNetworkInterfaces(context.root, wanted)) {
         MachineRow& row = table.AddRow(rows);
         row.Set("Index", Int32OrNull(nic.index));
         row.Set("MACAddress", TextOrNull(WindowsMacAddress(nic)));

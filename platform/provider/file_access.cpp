@@ -1,0 +1,91 @@
+#include "platform/provider/file_access.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace kelvo_com {
+
+namespace {
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t maxBytes) {
+    // Only regular files are read (sysfs and procfs attributes are).
+    FileCloser file{::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (file.fd < 0) return std::nullopt;
+    struct stat info;
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0) return std::nullopt;  // sysfs reports a failing attribute this way
+        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) return std::nullopt;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t maxBytes) {
+    std::optional<std::string> text = ReadFileAt(folder, path, maxBytes);
+    if (!text) return text;
+    while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
+    return text;
+}
+
+std::vector<std::string> ListFolderAt(int folder, const char* path) {
+    std::vector<std::string> names;
+    const int fd = ::openat(folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return names;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool ExistsAt(int folder, const char* path) {
+    struct stat info;
+    return ::fstatat(folder, path, &info, 0) == 0;
+}
+
+bool IsFolderAt(int folder, const char* path) {
+    struct stat info;
+    return ::fstatat(folder, path, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsLinkAt(int folder, const char* path) {
+    struct stat info;
+    return ::fstatat(folder, path, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+int OpenFolderAt(int folder, const char* path) {
+    return ::openat(folder, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace kelvo_com

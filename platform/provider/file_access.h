@@ -1,0 +1,42 @@
+// The file operations of the machine tree, each on a path relative to an
+// open folder (or to the working folder with AT_FDCWD). A sysfs read costs
+// little more than walking its path, so the classes open the folders they
+// read many files of once and read relative to them; MachineRoot and
+// MachineFolder both come down to these functions, so a file reads the same
+// whichever way it is reached.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvo_com {
+
+// The bytes of a regular file, up to maxBytes; nothing when the file is
+// missing, unreadable, not a regular file or larger. Opened without
+// blocking, so that a fifo in a tree cannot hang the query.
+std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t maxBytes);
+
+// The text of a regular file without its trailing line feeds (and the
+// carriage returns before them), as ReadFileAt reads it.
+std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t maxBytes);
+
+// The names in a folder, sorted, without "." and ".."; empty when the folder
+// is missing or unreadable.
+std::vector<std::string> ListFolderAt(int folder, const char* path);
+
+// Whether the path exists (a dangling link does not count).
+bool ExistsAt(int folder, const char* path);
+// Whether the path is a folder, or a link to one.
+bool IsFolderAt(int folder, const char* path);
+// Whether the path itself is a symbolic link.
+bool IsLinkAt(int folder, const char* path);
+
+// A descriptor of the folder at path (a link to a folder is followed), for
+// paths relative to it; -1 when the path is no folder. It names the folder
+// only (O_PATH): it reads nothing and needs no read right, just as finding
+// out that a path is a folder needs none.
+int OpenFolderAt(int folder, const char* path);
+
+}  // namespace kelvo_com
