@@ -3,35 +3,16 @@
 // export and reaches the host, which catches it, with no buffer written
 // (GetHardwareID's strings may hold what the queries put there before); or
 // the connection refuses, and the export returns 0 having written nothing.
-// Either way COM on the thread is as it was. Every allocation of the layer during a call
-// is made to fail in turn, by pointing kelvomfc.dll's import of malloc at a
-// function that fails the chosen call on the calling thread.
+// Either way COM on the thread is as it was. Every allocation of the layer
+// during a call is made to fail in turn.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 #include "tests/windows/export_calls.h"
 #include "tests/windows/fresh_thread.h"
-#include "tests/windows/import_patch.h"
+#include "tests/windows/layer_allocation_failure.h"
 
 namespace windows_test {
 namespace {
-
-typedef void*(__cdecl* MallocFunction)(size_t);
-
-MallocFunction g_pRealMalloc = nullptr;
-DWORD g_dwFailingThread = 0;
-long g_nCalls = 0;
-long g_nFailAt = 0;
-bool g_bDelivered = false;
-
-void* __cdecl FailingMalloc(size_t nSize) {
-    if (GetCurrentThreadId() == g_dwFailingThread && ++g_nCalls == g_nFailAt) {
-        g_bDelivered = true;
-        return nullptr;
-    }
-    return g_pRealMalloc(nSize);
-}
 
 enum class Outcome { Completed, Refused, Thrown };
 
@@ -48,9 +29,7 @@ protected:
 };
 
 TEST_P(MemoryExhaustionTest, EveryFailedAllocationReachesTheHostOrRefusesWithComAsItWas) {
-    ImportPatch patch(GetModuleHandleW(L"kelvomfc.dll"), "msvcrt.dll", "malloc",
-                      reinterpret_cast<void*>(&FailingMalloc));
-    g_pRealMalloc = reinterpret_cast<MallocFunction>(patch.Original());
+    LayerAllocationFailure failure;
 
     int nThrown = 0;
     for (long n = 1;; ++n) {
@@ -59,18 +38,17 @@ TEST_P(MemoryExhaustionTest, EveryFailedAllocationReachesTheHostOrRefusesWithCom
         bool bComLeftAlone = false;
         bool bUntouched = false;
         bool bBuffersUntouched = false;
+        bool bDelivered = false;
         RunOnFreshThread([&] {
             ExportOutputs outputs;
-            g_nCalls = 0;
-            g_nFailAt = n;
-            g_bDelivered = false;
-            g_dwFailingThread = GetCurrentThreadId();
+            LayerAllocationFailure::Arm(n);
             try {
                 outcome = GetParam().call(m_exports, outputs) ? Outcome::Completed : Outcome::Refused;
             } catch (const CMemoryException&) {
                 outcome = Outcome::Thrown;
             }
-            g_dwFailingThread = 0;
+            bDelivered = LayerAllocationFailure::Delivered();
+            LayerAllocationFailure::Arm(0);
             bUntouched = outputs.Untouched();
             bBuffersUntouched = outputs.BuffersUntouched();
             bComLeftAlone = CoInitialize(nullptr) == S_OK;
@@ -78,7 +56,7 @@ TEST_P(MemoryExhaustionTest, EveryFailedAllocationReachesTheHostOrRefusesWithCom
         });
         SCOPED_TRACE(n);
         EXPECT_TRUE(bComLeftAlone);
-        if (!g_bDelivered) {
+        if (!bDelivered) {
             // Past the last allocation: the call went through.
             EXPECT_EQ(outcome, Outcome::Completed);
             break;
