@@ -70,8 +70,10 @@ TEST_F(IdentityTest, WmiReportsTheClassesTheLibraryReads) {
     ASSERT_FALSE(Reference().diskPnpIds.empty());
     EXPECT_FALSE(Reference().processorIds.back().empty());
     EXPECT_FALSE(Reference().diskPnpIds.back().empty());
-    for (const ReferenceAdapter& adapter : Reference().adapters) {
-        RecordProperty("adapter", adapter.strMacAddress + (adapter.bHasInstalledProperty ? "" : " (no Installed)"));
+    const std::vector<ReferenceAdapter>& adapters = Reference().adapters;
+    for (size_t i = 0; i < adapters.size(); ++i) {
+        RecordProperty("adapter" + std::to_string(i),
+                       adapters[i].strMacAddress + (adapters[i].bHasInstalledProperty ? "" : " (no Installed)"));
     }
 }
 
