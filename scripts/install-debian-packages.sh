@@ -9,7 +9,7 @@ as_root() {
 }
 
 native=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev)
-windows=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32 file)
+windows=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32 file)
 
 want=("${native[@]}")
 if [ "${1:-}" = "--with-windows" ]; then
