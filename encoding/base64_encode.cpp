@@ -18,8 +18,8 @@ namespace {
 // feeds included) is a whole multiple of this: lines of 72, then 71, 71, ...
 const int kLineBreakCount = 72;
 
-// The characters are made a chunk at a time on the stack and then appended in
-// runs, not one call per character. The chunk is a whole number of groups, so
+// A longer text's characters are made a chunk at a time on the stack and then
+// appended in runs, not one call per character. The chunk is a whole number of groups, so
 // only the last chunk can end in a short group.
 const int kChunkGroups = 256;
 const int kChunkBytes = 3 * kChunkGroups;
@@ -120,12 +120,29 @@ bool PutCharacters(ByteBuffer* out, const char* pCharacters, int nCount) {
     return true;
 }
 
+// Spreads the nCharacters Base64 characters at pText into their lines in
+// place: the line feed after character 72 + 71*m goes in and what follows it
+// moves up. Working from the last line back, every run moves before anything
+// is written over it. The block must have room for the line feeds.
+void SpreadIntoLines(char* pText, int nCharacters) {
+    if (nCharacters < kLineBreakCount) return;
+    const int nBreaks = (nCharacters - kLineBreakCount) / (kLineBreakCount - 1) + 1;
+    int nEnd = nCharacters;
+    for (int m = nBreaks - 1; m >= 0; --m) {
+        const int nStart = kLineBreakCount + (kLineBreakCount - 1) * m;
+        std::memmove(pText + nStart + m + 1, pText + nStart, static_cast<std::size_t>(nEnd - nStart));
+        pText[nStart + m] = '\n';
+        nEnd = nStart;
+    }
+}
+
 }  // namespace
 
 bool Base64Encode(ByteBuffer* out, const char* pData, int nLength) {
     // Checked before anything is allocated or read: a length the buffer could
     // not count must not start an encoding that would overflow part way.
-    if (EncodedCount(nLength) > kLargestCount) {
+    const std::int64_t nCount = EncodedCount(nLength);
+    if (nCount > kLargestCount) {
         out->data = nullptr;
         out->capacity = 0;
         out->cursor = nullptr;
@@ -136,6 +153,20 @@ bool Base64Encode(ByteBuffer* out, const char* pData, int nLength) {
 
     const unsigned char* pIn = reinterpret_cast<const unsigned char*>(pData);
     int nLeft = nLength > 0 ? nLength : 0;
+
+    // A text that leaves the first block not full (inputs up to 375 bytes)
+    // never makes it grow, so it is written straight into the block.
+    if (nCount < out->capacity) {
+        const int nCharacters = EncodeGroups(pIn, nLeft, out->data);
+        SpreadIntoLines(out->data, nCharacters);
+        out->count = static_cast<int>(nCount);
+        out->data[out->count - 1] = '\n';
+        out->cursor = out->data + out->count;
+        return true;
+    }
+
+    // A longer one goes through the buffer a run at a time, so the block
+    // grows at the very bytes it would grow at one byte at a time.
     char characters[kChunkCharacters];
     while (nLeft > 0) {
         const int nTake = nLeft < kChunkBytes ? nLeft : kChunkBytes;
