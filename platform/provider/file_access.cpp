@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 namespace kelvo_com {
 
 namespace {
+
+// PROC_SUPER_MAGIC of <linux/magic.h>.
+constexpr long kProcfsMagic = 0x9fa0;
 
 struct FileCloser {
     int fd;
@@ -42,6 +46,26 @@ std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t 
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
     return bytes;
+}
+
+bool ReadFilePiecesAt(int folder, const char* path, std::size_t maxBytes, const FilePieceConsumer& consume) {
+    FileCloser file{::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (file.fd < 0) return false;
+    struct stat info;
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    struct statfs filesystem;
+    const bool fromProcfs = ::fstatfs(file.fd, &filesystem) == 0 && filesystem.f_type == kProcfsMagic;
+
+    std::size_t total = 0;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        if (got == 0) return true;
+        if (got < 0) return false;
+        total += static_cast<std::size_t>(got);
+        if (total > maxBytes) return false;
+        if (!consume(std::string_view(chunk, static_cast<std::size_t>(got)), fromProcfs)) return true;
+    }
 }
 
 std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t maxBytes) {

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvo_com {
@@ -17,6 +19,17 @@ namespace kelvo_com {
 // missing, unreadable, not a regular file or larger. Opened without
 // blocking, so that a fifo in a tree cannot hang the query.
 std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t maxBytes);
+
+// Reads a regular file as ReadFileAt does, but hands it over piece by
+// piece as it arrives: consume returns false once it has what it needs, and
+// the rest is not read. fromProcfs tells consume whether the kernel writes
+// the file as it is read (procfs), where each piece costs real work and
+// stopping early saves it. False when ReadFileAt would give nothing: the
+// file is missing, no regular file, fails to read, or what was read before
+// consume stopped is more than maxBytes; whatever consume took from it then
+// does not count.
+using FilePieceConsumer = std::function<bool(std::string_view piece, bool fromProcfs)>;
+bool ReadFilePiecesAt(int folder, const char* path, std::size_t maxBytes, const FilePieceConsumer& consume);
 
 // The text of a regular file without its trailing line feeds (and the
 // carriage returns before them), as ReadFileAt reads it.

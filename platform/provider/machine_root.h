@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/provider/file_access.h"
 #include "platform/provider/machine_folder.h"
 
 namespace kelvo_com {
@@ -26,6 +27,10 @@ public:
     // unreadable, not a regular file or larger than maxBytes. A file that
     // holds no text gives an empty string, which is a value.
     std::optional<std::string> ReadText(const std::string& relative, std::size_t maxBytes = kDefaultLimit) const;
+
+    // The file as ReadBytes reads it, handed over piece by piece (see
+    // ReadFilePiecesAt); false where ReadBytes would give nothing.
+    bool ReadPieces(const std::string& relative, std::size_t maxBytes, const FilePieceConsumer& consume) const;
 
     // The bytes of a regular file as they are (binary attributes).
     std::optional<std::string> ReadBytes(const std::string& relative, std::size_t maxBytes = kDefaultLimit) const;
