@@ -166,7 +166,9 @@ bool WindowsMac(const char* text, int length, char* mac) {
         }
     }
     if (allZero) return false;
-    for (int i = 0; i < 17; ++i) mac[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 32) : text[i];
+    for (int i = 0; i < 17; ++i) {
+        mac[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+    }
     mac[17] = '\0';
     return true;
 }
@@ -562,7 +564,8 @@ bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
                 for (int i = 0; i < model.length; ++i) {
                     if (model.text[i] == '\\' && i + 3 < model.length && model.text[i + 1] == 'x' &&
                         HexDigit(model.text[i + 2]) >= 0 && HexDigit(model.text[i + 3]) >= 0) {
-                        decoded[length++] = static_cast<char>(HexDigit(model.text[i + 2]) * 16 + HexDigit(model.text[i + 3]));
+                        decoded[length++] =
+                            static_cast<char>(HexDigit(model.text[i + 2]) * 16 + HexDigit(model.text[i + 3]));
                         i += 3;
                     } else {
                         decoded[length++] = model.text[i];
@@ -609,7 +612,8 @@ bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
     out.Append(bus == Bus::Usb ? "USBSTOR\\DISK&VEN_" : "SCSI\\DISK&VEN_");
     switch (bus) {
         case Bus::Ata: {
-            const char* blank = static_cast<const char*>(std::memchr(model.text, ' ', static_cast<std::size_t>(model.length)));
+            const char* blank =
+                static_cast<const char*>(std::memchr(model.text, ' ', static_cast<std::size_t>(model.length)));
             if (blank == nullptr) {
                 out.Append("&PROD_");
                 AppendPnpField(&out, model.text, model.length, 16);

@@ -1,6 +1,7 @@
 #include "platform/com/code_pages.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -41,6 +42,27 @@ int Deliver(const TText& text, TChar* pOut, int nCapacity) {
     return nLength;
 }
 
+// Text of ASCII characters only is the same in both forms, unit for unit,
+// and is most of what passes here (property names, identifiers): it is
+// copied across without building the converted string first.
+template <typename TFrom>
+bool IsAscii(const TFrom* text, size_t nUnits) {
+    for (size_t i = 0; i < nUnits; ++i) {
+        if (static_cast<uint32_t>(text[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
+template <typename TTo, typename TFrom>
+int DeliverAscii(const TFrom* text, size_t nUnits, TTo* pOut, int nCapacity) {
+    if (nUnits > static_cast<size_t>(INT_MAX)) return 0;
+    const int nLength = static_cast<int>(nUnits);
+    if (nCapacity == 0) return nLength;
+    if (nLength > nCapacity) return 0;
+    for (size_t i = 0; i < nUnits; ++i) pOut[i] = static_cast<TTo>(text[i]);
+    return nLength;
+}
+
 }  // namespace
 
 extern "C" int WideCharToMultiByte(UINT CodePage, DWORD, const WCHAR* lpWideCharStr, int cchWideChar,
@@ -52,6 +74,10 @@ extern "C" int WideCharToMultiByte(UINT CodePage, DWORD, const WCHAR* lpWideChar
     // UTF-8 takes no default character, as on Windows.
     if (CodePage == CP_UTF8 && (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr)) return 0;
     const size_t nUnits = cchWideChar == -1 ? LengthWithTerminator(lpWideCharStr) : static_cast<size_t>(cchWideChar);
+    if (IsAscii(lpWideCharStr, nUnits)) {
+        if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = FALSE;
+        return DeliverAscii(lpWideCharStr, nUnits, lpMultiByteStr, cbMultiByte);
+    }
     const std::u16string_view text(lpWideCharStr, nUnits);
     try {
         const char32_t replacement =
@@ -71,6 +97,7 @@ extern "C" int MultiByteToWideChar(UINT CodePage, DWORD, LPCSTR lpMultiByteStr, 
     if (CodePage != CP_ACP && CodePage != CP_UTF8) return 0;
     const size_t nBytes =
         cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+    if (IsAscii(lpMultiByteStr, nBytes)) return DeliverAscii(lpMultiByteStr, nBytes, lpWideCharStr, cchWideChar);
     try {
         return Deliver(kelvo_com::Utf8ToUtf16(std::string_view(lpMultiByteStr, nBytes)), lpWideCharStr, cchWideChar);
     } catch (const std::bad_alloc&) {

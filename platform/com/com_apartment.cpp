@@ -47,7 +47,8 @@ extern "C" {
 
 HRESULT CoInitialize(LPVOID pvReserved) {
     return GuardStep(E_OUTOFMEMORY, [&] {
-        const HRESULT answer = AskProvider(PlatformStep::CoInitialize, {PointerArg(pvReserved)});
+        const HRESULT answer =
+            AskProvider(PlatformStep::CoInitialize, [&] { return StepArgs{PointerArg(pvReserved)}; });
         if (FAILED(answer)) return answer;
         return StepResult(answer, EnterApartment(COINIT_APARTMENTTHREADED));
     });
@@ -55,8 +56,8 @@ HRESULT CoInitialize(LPVOID pvReserved) {
 
 HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
     return GuardStep(E_OUTOFMEMORY, [&] {
-        const HRESULT answer =
-            AskProvider(PlatformStep::CoInitializeEx, {PointerArg(pvReserved), ModelArg(dwCoInit)});
+        const HRESULT answer = AskProvider(PlatformStep::CoInitializeEx,
+                                           [&] { return StepArgs{PointerArg(pvReserved), ModelArg(dwCoInit)}; });
         if (FAILED(answer)) return answer;
         return StepResult(answer, EnterApartment(dwCoInit));
     });
@@ -65,7 +66,7 @@ HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
 void CoUninitialize(void) {
     // The step cannot fail, so neither the provider's answer nor a report
     // lost to memory exhaustion changes what it does.
-    GuardStep(S_OK, [] { return AskProvider(PlatformStep::CoUninitialize, {}); });
+    GuardStep(S_OK, [] { return AskProvider(PlatformStep::CoUninitialize, [] { return StepArgs(); }); });
     if (t_apartment.initCount == 0) return;
     if (--t_apartment.initCount == 0) t_apartment.multithreaded = false;
 }

@@ -29,9 +29,9 @@ extern "C" HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD 
                                     LPVOID* ppv) {
     if (ppv != nullptr) *ppv = nullptr;
     return GuardStep(E_OUTOFMEMORY, [&] {
-        const HRESULT answer = AskProvider(
-            PlatformStep::CoCreateInstance,
-            {GuidArg(rclsid), PointerArg(pUnkOuter), HexArg(dwClsContext), GuidArg(riid)});
+        const HRESULT answer = AskProvider(PlatformStep::CoCreateInstance, [&] {
+            return StepArgs{GuidArg(rclsid), PointerArg(pUnkOuter), HexArg(dwClsContext), GuidArg(riid)};
+        });
         if (FAILED(answer)) return answer;
         if (ppv == nullptr) return E_POINTER;
         if (!ThreadHasCom()) return CO_E_NOTINITIALIZED;

@@ -14,11 +14,11 @@ extern "C" HRESULT CoSetProxyBlanket(IUnknown* pProxy, DWORD dwAuthnSvc, DWORD d
                                      DWORD dwAuthnLevel, DWORD dwImpLevel, RPC_AUTH_IDENTITY_HANDLE pAuthInfo,
                                      DWORD dwCapabilities) {
     return GuardStep(E_OUTOFMEMORY, [&] {
-        const HRESULT answer =
-            AskProvider(PlatformStep::CoSetProxyBlanket,
-                        {UnsignedArg(dwAuthnSvc), UnsignedArg(dwAuthzSvc), TextArg(pServerPrincName),
-                         UnsignedArg(dwAuthnLevel), UnsignedArg(dwImpLevel), PointerArg(pAuthInfo),
-                         UnsignedArg(dwCapabilities)});
+        const HRESULT answer = AskProvider(PlatformStep::CoSetProxyBlanket, [&] {
+            return StepArgs{UnsignedArg(dwAuthnSvc),  UnsignedArg(dwAuthzSvc), TextArg(pServerPrincName),
+                            UnsignedArg(dwAuthnLevel), UnsignedArg(dwImpLevel), PointerArg(pAuthInfo),
+                            UnsignedArg(dwCapabilities)};
+        });
         if (FAILED(answer)) return answer;
         if (!ThreadHasCom()) return CO_E_NOTINITIALIZED;
         if (pProxy == nullptr) return E_INVALIDARG;

@@ -8,13 +8,14 @@
 
 namespace kelvo_com {
 
-HRESULT AskProvider(PlatformStep step, std::vector<std::string> args, std::string className, int index) {
+HRESULT AskProviderWith(WmiProvider& provider, PlatformStep step, StepArgs args, const std::string& className,
+                        int index) {
     PlatformCall call;
     call.step = step;
     call.args = std::move(args);
-    call.className = std::move(className);
+    call.className = className;
     call.index = index;
-    return CurrentWmiProvider().OnCall(call);
+    return provider.OnCall(call);
 }
 
 std::string PointerArg(const void* pointer) { return pointer == nullptr ? "null" : "set"; }

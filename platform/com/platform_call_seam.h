@@ -14,9 +14,24 @@
 
 namespace kelvo_com {
 
-// Hands the call to the current provider and returns its answer.
-HRESULT AskProvider(PlatformStep step, std::vector<std::string> args, std::string className = std::string(),
-                    int index = 0);
+// The arguments of one step, written as text.
+using StepArgs = std::vector<std::string>;
+
+// Hands the call to the provider and returns its answer.
+HRESULT AskProviderWith(WmiProvider& provider, PlatformStep step, StepArgs args, const std::string& className,
+                        int index);
+
+// Hands the call to the current provider and returns its answer. makeArgs
+// writes the arguments; it runs only for a provider that watches the steps,
+// since writing them costs more than many steps themselves. For any other
+// provider the answer is S_OK, as its OnCall would give.
+template <typename MakeArgs>
+HRESULT AskProvider(PlatformStep step, MakeArgs&& makeArgs, const std::string& className = std::string(),
+                    int index = 0) {
+    WmiProvider& provider = CurrentWmiProvider();
+    if (!provider.WatchesSteps()) return S_OK;
+    return AskProviderWith(provider, step, makeArgs(), className, index);
+}
 
 // The result of a step that ran after the provider answered `answer`: a
 // failing step keeps its error, a succeeding one returns the provider's other

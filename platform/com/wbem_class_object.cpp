@@ -73,7 +73,8 @@ protected:
 private:
     HRESULT Step(LPCWSTR wszName, LONG lFlags, VARIANT* pVal, CIMTYPE* pType, LONG* plFlavor) {
         const HRESULT answer = AskProvider(
-            PlatformStep::Get, {TextArg(wszName), HexArg(static_cast<uint32_t>(lFlags))}, m_className, m_position);
+            PlatformStep::Get, [&] { return StepArgs{TextArg(wszName), HexArg(static_cast<uint32_t>(lFlags))}; },
+            m_className, m_position);
         if (FAILED(answer)) return answer;
         if (wszName == nullptr || lFlags != 0) return WBEM_E_INVALID_PARAMETER;
         const WmiValue* value = m_data.Find(wszName);

@@ -37,8 +37,8 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             call = ++m_nextCalls;
         }
-        const HRESULT answer =
-            AskProvider(PlatformStep::Next, {SignedArg(lTimeout), UnsignedArg(uCount)}, m_className, call);
+        const HRESULT answer = AskProvider(
+            PlatformStep::Next, [&] { return StepArgs{SignedArg(lTimeout), UnsignedArg(uCount)}; }, m_className, call);
         if (FAILED(answer)) return answer;
         if (apObjects == nullptr || puReturned == nullptr || uCount == 0) return WBEM_E_INVALID_PARAMETER;
         if (lTimeout < 0 && lTimeout != WBEM_INFINITE) return WBEM_E_INVALID_PARAMETER;

@@ -40,10 +40,11 @@ public:
                                             IWbemServices** ppNamespace) override {
         if (ppNamespace != nullptr) *ppNamespace = nullptr;
         return GuardStep(WBEM_E_OUT_OF_MEMORY, [&] {
-            const HRESULT answer = AskProvider(
-                PlatformStep::ConnectServer,
-                {BstrArg(strNetworkResource), BstrArg(strUser), BstrArg(strPassword), BstrArg(strLocale),
-                 HexArg(static_cast<uint32_t>(lSecurityFlags)), BstrArg(strAuthority), PointerArg(pCtx)});
+            const HRESULT answer = AskProvider(PlatformStep::ConnectServer, [&] {
+                return StepArgs{BstrArg(strNetworkResource), BstrArg(strUser), BstrArg(strPassword),
+                                BstrArg(strLocale), HexArg(static_cast<uint32_t>(lSecurityFlags)),
+                                BstrArg(strAuthority), PointerArg(pCtx)};
+            });
             if (FAILED(answer)) return answer;
             if (ppNamespace == nullptr || strNetworkResource == nullptr) return WBEM_E_INVALID_PARAMETER;
             if ((lSecurityFlags & ~kKnownConnectFlags) != 0) return WBEM_E_INVALID_PARAMETER;

@@ -27,10 +27,13 @@ public:
             std::string className;
             const bool parsed = strQuery != nullptr && ParseSelectAllQuery(BstrView(strQuery), &className);
             if (!parsed) className.clear();
-            const HRESULT answer = AskProvider(PlatformStep::ExecQuery,
-                                               {BstrArg(strQueryLanguage), BstrArg(strQuery),
-                                                HexArg(static_cast<uint32_t>(lFlags)), PointerArg(pCtx)},
-                                               className);
+            const HRESULT answer = AskProvider(
+                PlatformStep::ExecQuery,
+                [&] {
+                    return StepArgs{BstrArg(strQueryLanguage), BstrArg(strQuery), HexArg(static_cast<uint32_t>(lFlags)),
+                                    PointerArg(pCtx)};
+                },
+                className);
             if (FAILED(answer)) return answer;
             if (ppEnum == nullptr || strQueryLanguage == nullptr || strQuery == nullptr) {
                 return WBEM_E_INVALID_PARAMETER;

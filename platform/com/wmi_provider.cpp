@@ -105,6 +105,8 @@ HRESULT WmiProvider::OnCall(const PlatformCall&) { return S_OK; }
 
 void WmiProvider::OnReference(const ReferenceEvent&) {}
 
+bool WmiProvider::WatchesSteps() const { return true; }
+
 namespace {
 
 // Null while the live provider is in place.

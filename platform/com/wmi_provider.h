@@ -134,6 +134,13 @@ public:
     // after the change; the +1 of an object's creation included, the -1 that
     // frees it reported just before it goes.
     virtual void OnReference(const ReferenceEvent& event);
+
+    // Whether the provider looks at the steps and references at all. Writing
+    // every step's arguments as text costs more than most steps themselves,
+    // so a provider that overrides neither OnCall nor OnReference (the
+    // machine provider) says false: the stand-in then calls neither and runs
+    // every step as if OnCall had answered S_OK. True unless overridden.
+    virtual bool WatchesSteps() const;
 };
 
 // The live provider, which answers from this machine under the root "/".

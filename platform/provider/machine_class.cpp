@@ -17,9 +17,14 @@ MachineRow& MachineRow::Set(const std::string& column, WmiValue value) {
     throw std::logic_error("column not in the class table: " + column);
 }
 
-WmiObjectData MachineRow::ToObject() const {
+WmiObjectData MachineRow::TakeObject() {
+    // The column names of a class differ in more than letter case, so each
+    // column is a property of its own and goes straight to the end.
     WmiObjectData object;
-    for (std::size_t i = 0; i < m_columns->size(); ++i) object.Set((*m_columns)[i], m_values[i]);
+    object.properties.reserve(m_columns->size());
+    for (std::size_t i = 0; i < m_columns->size(); ++i) {
+        object.properties.emplace_back((*m_columns)[i], std::move(m_values[i]));
+    }
     return object;
 }
 

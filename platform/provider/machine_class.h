@@ -27,7 +27,9 @@ public:
     // list is a fault of the class table and throws std::logic_error.
     MachineRow& Set(const std::string& column, WmiValue value);
 
-    WmiObjectData ToObject() const;
+    // The object, its properties in column order; the row's values move
+    // into it.
+    WmiObjectData TakeObject();
 
 private:
     const std::vector<std::string>* m_columns;

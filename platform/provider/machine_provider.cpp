@@ -44,6 +44,8 @@ MachineProvider::MachineProvider(std::string root, CpuidSource cpuid)
 
 MachineProvider::~MachineProvider() = default;
 
+bool MachineProvider::WatchesSteps() const { return false; }
+
 HRESULT MachineProvider::QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) {
     if (objects == nullptr) return WBEM_E_INVALID_PARAMETER;
     const MachineClass* table = FindClass(className);
@@ -59,7 +61,7 @@ HRESULT MachineProvider::QueryClass(const std::string& className, std::vector<Wm
 
         std::vector<WmiObjectData> result;
         result.reserve(rows.size());
-        for (const MachineRow& row : rows) result.push_back(row.ToObject());
+        for (MachineRow& row : rows) result.push_back(row.TakeObject());
         *objects = std::move(result);
         return WBEM_S_NO_ERROR;
     } catch (const std::bad_alloc&) {

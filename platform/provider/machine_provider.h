@@ -28,6 +28,9 @@ public:
     // on success.
     HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) override;
 
+    // The machine answers queries only; it looks at no platform step.
+    bool WatchesSteps() const override;
+
     const std::string& Root() const { return m_root; }
 
 private:

@@ -36,7 +36,8 @@ std::optional<std::string> MachineRoot::ReadBytes(const std::string& relative, s
     return ReadFileAt(AT_FDCWD, Path(relative).c_str(), maxBytes);
 }
 
-bool MachineRoot::ReadPieces(const std::string& relative, std::size_t maxBytes, const FilePieceConsumer& consume) const {
+bool MachineRoot::ReadPieces(const std::string& relative, std::size_t maxBytes,
+                             const FilePieceConsumer& consume) const {
     return ReadFilePiecesAt(AT_FDCWD, Path(relative).c_str(), maxBytes, consume);
 }
 
