@@ -56,10 +56,15 @@ bool ReadFilePiecesAt(int folder, const char* path, std::size_t maxBytes, const 
     struct statfs filesystem;
     const bool fromProcfs = ::fstatfs(file.fd, &filesystem) == 0 && filesystem.f_type == kProcfsMagic;
 
+    // procfs writes as much as each read asks for, whole records at a time
+    // (a processor of cpuinfo), so the pieces start small and grow: a reader
+    // that needs only the first records makes the kernel write little more.
     std::size_t total = 0;
-    char chunk[4096];
+    std::size_t pieceSize = 1024;
+    char chunk[16384];
     for (;;) {
-        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        const ssize_t got = ::read(file.fd, chunk, pieceSize);
+        if (pieceSize < sizeof chunk) pieceSize *= 2;
         if (got == 0) return true;
         if (got < 0) return false;
         total += static_cast<std::size_t>(got);
