@@ -22,8 +22,8 @@ namespace {
 
 // A sysfs attribute is handed over whole by the first read, so one read is
 // all it takes. The length without trailing line feeds, or -1.
-int ReadFile(const char* path, char* buffer, int size) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+int ReadFileAt(int folder, const char* path, char* buffer, int size) {
+    const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     const ssize_t got = ::read(fd, buffer, static_cast<size_t>(size - 1));
     ::close(fd);
@@ -33,6 +33,8 @@ int ReadFile(const char* path, char* buffer, int size) {
     buffer[length] = '\0';
     return length;
 }
+
+int ReadFile(const char* path, char* buffer, int size) { return ReadFileAt(AT_FDCWD, path, buffer, size); }
 
 bool Exists(const char* path) {
     struct stat info;
@@ -58,6 +60,82 @@ void JoinInto(char* out, std::size_t size, const char* a, const char* b, const c
 }
 
 bool IsDots(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+// A folder whose files the reading reads: with FullPaths each file is
+// opened by its whole path, with OpenFolders relative to the folder held
+// open (O_PATH), so that an open walks only the name.
+class Place {
+public:
+    Place(FileAccess access, const char* path) : m_access(access) {
+        std::snprintf(m_path, sizeof m_path, "%s", path);
+        if (access == FileAccess::OpenFolders) m_fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    Place(const Place& parent, const char* name) : m_access(parent.m_access) {
+        JoinInto(m_path, sizeof m_path, parent.m_path, name);
+        if (m_access == FileAccess::OpenFolders && parent.m_fd >= 0) {
+            m_fd = ::openat(parent.m_fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+    }
+    ~Place() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    const char* Path() const { return m_path; }
+
+    // The file's text without trailing line feeds; its length, or -1.
+    int Read(const char* name, char* buffer, int size) const {
+        if (m_access == FileAccess::FullPaths) {
+            char path[PATH_MAX];
+            JoinInto(path, sizeof path, m_path, name);
+            return ReadFile(path, buffer, size);
+        }
+        return m_fd < 0 ? -1 : ReadFileAt(m_fd, name, buffer, size);
+    }
+
+    // The bytes of a binary attribute; their count, or -1.
+    int ReadBytes(const char* name, char* buffer, int size) const {
+        int fd = -1;
+        if (m_access == FileAccess::FullPaths) {
+            char path[PATH_MAX];
+            JoinInto(path, sizeof path, m_path, name);
+            fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        } else if (m_fd >= 0) {
+            fd = ::openat(m_fd, name, O_RDONLY | O_CLOEXEC);
+        }
+        if (fd < 0) return -1;
+        const ssize_t got = ::read(fd, buffer, static_cast<std::size_t>(size));
+        ::close(fd);
+        return static_cast<int>(got);
+    }
+
+    bool Exists(const char* name) const {
+        struct stat info;
+        if (m_access == FileAccess::FullPaths) {
+            char path[PATH_MAX];
+            JoinInto(path, sizeof path, m_path, name);
+            return ::stat(path, &info) == 0;
+        }
+        return m_fd >= 0 && ::fstatat(m_fd, name, &info, 0) == 0;
+    }
+
+    // The folder's entries; null when it cannot be listed.
+    DIR* List() const {
+        if (m_access == FileAccess::FullPaths) return ::opendir(m_path);
+        if (m_fd < 0) return nullptr;
+        const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) ::close(fd);
+        return dir;
+    }
+
+private:
+    FileAccess m_access;
+    int m_fd = -1;
+    char m_path[PATH_MAX];
+};
 
 // ---------------------------------------------------------------- text
 
@@ -189,26 +267,23 @@ bool FlagsUp(const char* text, int length) {
 // The first interface in interface index order that is Ethernet, has a
 // well-formed non-zero address and is up: type, address, flags and ifindex
 // of every interface.
-void ReadMac(char* mac) {
+void ReadMac(FileAccess access, char* mac) {
     mac[0] = '\0';
-    DIR* dir = ::opendir("/sys/class/net");
+    const Place net(access, "/sys/class/net");
+    DIR* dir = net.List();
     if (dir == nullptr) return;
     long long bestIndex = -1;
-    char path[PATH_MAX];
     char value[4096];
     while (const dirent* entry = ::readdir(dir)) {
         if (IsDots(entry->d_name)) continue;
-        JoinInto(path, sizeof path, "/sys/class/net", entry->d_name, "ifindex");
-        int length = ReadFile(path, value, sizeof value);
+        const Place nic(net, entry->d_name);
+        int length = nic.Read("ifindex", value, sizeof value);
         const long long index = length < 0 ? -1 : Decimal(value, length);
-        JoinInto(path, sizeof path, "/sys/class/net", entry->d_name, "type");
-        length = ReadFile(path, value, sizeof value);
+        length = nic.Read("type", value, sizeof value);
         const bool ethernet = length >= 0 && Decimal(value, length) == 1;
-        JoinInto(path, sizeof path, "/sys/class/net", entry->d_name, "flags");
-        length = ReadFile(path, value, sizeof value);
+        length = nic.Read("flags", value, sizeof value);
         const bool up = length >= 0 && FlagsUp(value, length);
-        JoinInto(path, sizeof path, "/sys/class/net", entry->d_name, "address");
-        length = ReadFile(path, value, sizeof value);
+        length = nic.Read("address", value, sizeof value);
         char candidate[18];
         if (!ethernet || !up || length < 0 || !WindowsMac(value, length, candidate)) continue;
         // Interfaces without an index come after all others; this machine
@@ -226,9 +301,10 @@ void ReadMac(char* mac) {
 
 // CPUID leaf 1 when the topology shows at least one processor package (the
 // package of every cpu<n>); every package has the same identifier.
-void ReadProcessorId(char* processorId) {
+void ReadProcessorId(FileAccess access, char* processorId) {
     processorId[0] = '\0';
-    DIR* dir = ::opendir("/sys/devices/system/cpu");
+    const Place cpus(access, "/sys/devices/system/cpu");
+    DIR* dir = cpus.List();
     if (dir == nullptr) return;
     long long packages[256];
     int count = 0;
@@ -237,8 +313,8 @@ void ReadProcessorId(char* processorId) {
     while (const dirent* entry = ::readdir(dir)) {
         const int nameLength = static_cast<int>(std::strlen(entry->d_name));
         if (!HasNumberedPrefix(entry->d_name, nameLength, "cpu")) continue;
-        JoinInto(path, sizeof path, "/sys/devices/system/cpu", entry->d_name, "topology/physical_package_id");
-        const int length = ReadFile(path, value, sizeof value);
+        JoinInto(path, sizeof path, entry->d_name, "topology/physical_package_id");
+        const int length = cpus.Read(path, value, sizeof value);
         long long package = length < 0 ? -1 : Decimal(value, length);
         if (package < 0) package = 0;  // -1 or unreadable: the one package of a simple machine
         bool known = false;
@@ -344,17 +420,14 @@ bool DiskOrderLess(const char* a, const char* b) {
 
 // Whether sys/block/<name> is a whole disk: not a partition, not hidden,
 // not optical.
-bool IsWholeDisk(const char* name) {
+bool IsWholeDisk(const Place& block, const char* name) {
     if (IsNotADiskByName(name)) return false;
-    char path[PATH_MAX];
+    const Place disk(block, name);
     char value[64];
-    JoinInto(path, sizeof path, "/sys/block", name, "partition");
-    if (Exists(path)) return false;
-    JoinInto(path, sizeof path, "/sys/block", name, "hidden");
-    int length = ReadFile(path, value, sizeof value);
+    if (disk.Exists("partition")) return false;
+    int length = disk.Read("hidden", value, sizeof value);
     if (length == 1 && value[0] == '1') return false;
-    JoinInto(path, sizeof path, "/sys/block", name, "device/type");
-    length = ReadFile(path, value, sizeof value);
+    length = disk.Read("device/type", value, sizeof value);
     const long long type = length < 0 ? -1 : Decimal(value, length);
     return type != 4 && type != 5 && type != 7;
 }
@@ -367,16 +440,17 @@ struct Field {
     int length = 0;
 
     // Reads and cleans an attribute; whether it gave text.
+    bool Read(const Place& place, const char* name) {
+        char buffer[4096];
+        const int got = place.Read(name, buffer, sizeof buffer);
+        length = 0;
+        return got > 0 && Set(buffer, got);
+    }
     bool Read(const char* path) {
         char buffer[4096];
         const int got = ReadFile(path, buffer, sizeof buffer);
         length = 0;
-        if (got <= 0) return false;
-        length = Clean(buffer, got);
-        if (length > 255) length = 255;
-        std::memcpy(text, buffer, static_cast<std::size_t>(length));
-        text[length] = '\0';
-        return length > 0;
+        return got > 0 && Set(buffer, got);
     }
     bool Set(const char* value, int count) {
         char buffer[4096];
@@ -393,7 +467,7 @@ struct Field {
 // The disk's entry in the udev database, read when a value from it is
 // first needed.
 struct UdevEntry {
-    const char* folder;
+    const Place* folder;
     bool read = false;
     char text[16384];
     int length = -1;
@@ -404,8 +478,7 @@ struct UdevEntry {
             read = true;
             char path[PATH_MAX];
             char dev[64];
-            JoinInto(path, sizeof path, folder, "dev");
-            int devLength = ReadFile(path, dev, sizeof dev);
+            int devLength = folder->Read("dev", dev, sizeof dev);
             if (devLength < 0) return false;
             const char* majorMinor = dev;
             Trim(&majorMinor, &devLength);
@@ -436,17 +509,12 @@ struct UdevEntry {
     }
 };
 
-bool ReadVpdSerial(const char* device, Field* field) {
-    char path[PATH_MAX];
+bool ReadVpdSerial(const Place& device, Field* field) {
     char page[4097];
-    JoinInto(path, sizeof path, device, "vpd_pg80");
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const ssize_t got = ::read(fd, page, sizeof page);
-    ::close(fd);
+    const int got = device.ReadBytes("vpd_pg80", page, sizeof page);
     if (got < 4 || got > 4096 || static_cast<unsigned char>(page[1]) != 0x80) return false;
     int length = (static_cast<unsigned char>(page[2]) << 8) | static_cast<unsigned char>(page[3]);
-    if (length > got - 4) length = static_cast<int>(got) - 4;
+    if (length > got - 4) length = got - 4;
     return field->Set(page + 4, length);
 }
 
@@ -495,13 +563,14 @@ std::uint32_t Fnv1a(std::uint32_t hash, const char* text, int length) {
 // The PnP device identifier of the last whole disk: its bus from the device
 // path and the vendor, the identity strings the identifier uses, and the
 // first serial source that answers.
-bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
+bool ReadDiskDriveId(FileAccess access, char* diskDriveId, std::size_t size) {
     diskDriveId[0] = '\0';
     char name[256] = "";
-    DIR* dir = ::opendir("/sys/block");
+    const Place block(access, "/sys/block");
+    DIR* dir = block.List();
     if (dir == nullptr) return true;
     while (const dirent* entry = ::readdir(dir)) {
-        if (IsDots(entry->d_name) || !IsWholeDisk(entry->d_name)) continue;
+        if (IsDots(entry->d_name) || !IsWholeDisk(block, entry->d_name)) continue;
         if (name[0] == '\0' || DiskOrderLess(name, entry->d_name)) {
             std::snprintf(name, sizeof name, "%s", entry->d_name);
         }
@@ -509,17 +578,14 @@ bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
     ::closedir(dir);
     if (name[0] == '\0') return true;
 
-    char folder[PATH_MAX];
-    char device[PATH_MAX];
-    char path[PATH_MAX];
-    JoinInto(folder, sizeof folder, "/sys/block", name);
-    JoinInto(device, sizeof device, folder, "device");
+    const Place folder(block, name);
+    const Place device(folder, "device");
     char resolved[PATH_MAX];
     const char* devicePath;
-    if (::realpath(device, resolved) != nullptr || ::realpath(folder, resolved) != nullptr) {
+    if (::realpath(device.Path(), resolved) != nullptr || ::realpath(folder.Path(), resolved) != nullptr) {
         devicePath = resolved + 1;  // relative to the root
     } else {
-        devicePath = folder + 1;
+        devicePath = folder.Path() + 1;
     }
 
     Field vendor;
@@ -531,32 +597,28 @@ bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
     } else if (StartsWith(name, "nvme")) {
         bus = Bus::Nvme;
     } else {
-        JoinInto(path, sizeof path, device, "vendor");
-        vendor.Read(path);
+        vendor.Read(device, "vendor");
         if ((vendor.length == 3 && std::memcmp(vendor.text, "ATA", 3) == 0) || HasSegment(devicePath, "ata")) {
             bus = Bus::Ata;
         } else if (HasSegment(devicePath, "virtio", true) || StartsWith(name, "vd")) {
             bus = Bus::Virtio;
-        } else {
-            JoinInto(path, sizeof path, device, "model");
-            if (vendor.length > 0 || Exists(path)) bus = Bus::Scsi;
+        } else if (vendor.length > 0 || device.Exists("model")) {
+            bus = Bus::Scsi;
         }
     }
 
     UdevEntry udev;
-    udev.folder = folder;
+    udev.folder = &folder;
     switch (bus) {
         case Bus::Nvme:
-            JoinInto(path, sizeof path, device, "model");
-            model.Read(path);
+            model.Read(device, "model");
             break;
         case Bus::Virtio:
             vendor.length = 0;
             break;
         case Bus::Ata:
             if (!udev.Read("ID_MODEL_ENC", &model)) {
-                JoinInto(path, sizeof path, device, "model");
-                model.Read(path);
+                model.Read(device, "model");
             } else {
                 // udev writes "\xNN" for unsafe bytes.
                 char decoded[256];
@@ -575,21 +637,14 @@ bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
             }
             break;
         case Bus::Usb:
-            JoinInto(path, sizeof path, device, "vendor");
-            vendor.Read(path);
-            JoinInto(path, sizeof path, device, "rev");
-            revision.Read(path);
+            vendor.Read(device, "vendor");
+            revision.Read(device, "rev");
             [[fallthrough]];
         case Bus::Scsi:
-            JoinInto(path, sizeof path, device, "model");
-            model.Read(path);
+            model.Read(device, "model");
             break;
         case Bus::Other:
-            JoinInto(path, sizeof path, device, "model");
-            if (!model.Read(path)) {
-                JoinInto(path, sizeof path, device, "name");
-                model.Read(path);
-            }
+            if (!model.Read(device, "model")) model.Read(device, "name");
             break;
     }
 
@@ -599,11 +654,9 @@ bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
         hasSerial = ReadUsbDeviceSerial(devicePath, &serial) || udev.Read("ID_SERIAL_SHORT", &serial) ||
                     ReadVpdSerial(device, &serial);
     } else {
-        JoinInto(path, sizeof path, folder, "serial");
-        hasSerial = serial.Read(path);
+        hasSerial = serial.Read(folder, "serial");
         if (!hasSerial) {
-            JoinInto(path, sizeof path, device, "serial");
-            hasSerial = serial.Read(path) || ReadVpdSerial(device, &serial) ||
+            hasSerial = serial.Read(device, "serial") || ReadVpdSerial(device, &serial) ||
                         udev.Read("ID_SERIAL_SHORT", &serial) || udev.Read("ID_SERIAL", &serial);
         }
     }
@@ -647,11 +700,9 @@ bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
         return !out.overflow;
     }
     Field wwid;
-    JoinInto(path, sizeof path, folder, "wwid");
-    bool hasWwid = wwid.Read(path);
+    bool hasWwid = wwid.Read(folder, "wwid");
     if (!hasWwid) {
-        JoinInto(path, sizeof path, device, "wwid");
-        hasWwid = wwid.Read(path);
+        hasWwid = wwid.Read(device, "wwid");
     }
     if (hasWwid) {
         AppendPnpField(&out, wwid.text, wwid.length, 1 << 30);
@@ -659,8 +710,7 @@ bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
     }
     // The stable fallback: a hash of the device path, vendor, model and size.
     Field sectors;
-    JoinInto(path, sizeof path, folder, "size");
-    sectors.Read(path);
+    sectors.Read(folder, "size");
     std::uint32_t hash = 2166136261u;
     hash = Fnv1a(hash, devicePath, static_cast<int>(std::strlen(devicePath)));
     hash = Fnv1a(hash, "\n", 1);
@@ -677,9 +727,9 @@ bool ReadDiskDriveId(char* diskDriveId, std::size_t size) {
 
 }  // namespace
 
-bool ReadDirectIdentity(DirectIdentity* identity) {
-    ReadProcessorId(identity->processorId);
-    const bool diskFits = ReadDiskDriveId(identity->diskDriveId, sizeof identity->diskDriveId);
-    ReadMac(identity->mac);
+bool ReadDirectIdentity(FileAccess access, DirectIdentity* identity) {
+    ReadProcessorId(access, identity->processorId);
+    const bool diskFits = ReadDiskDriveId(access, identity->diskDriveId, sizeof identity->diskDriveId);
+    ReadMac(access, identity->mac);
     return diskFits;
 }

@@ -16,6 +16,13 @@ struct DirectIdentity {
     char diskDriveId[512];  // "SCSI\DISK&VEN_RED_HAT&PROD_VIRTIO\2416633893460932"
 };
 
+// How the files are reached. FullPaths opens every file by its whole path,
+// the plainest reading there is. OpenFolders opens a folder once and its
+// files relative to it, as the machine provider does, which skips walking
+// the path again for each file: the floor for the provider's own way of
+// reading.
+enum class FileAccess { FullPaths, OpenFolders };
+
 // Reads the identifiers of the machine under "/"; false when a text does not
 // fit its buffer.
-bool ReadDirectIdentity(DirectIdentity* identity);
+bool ReadDirectIdentity(FileAccess access, DirectIdentity* identity);

@@ -1,16 +1,21 @@
 // Times a whole GetHardwareIDA call on the live provider (COM set-up, the
 // four WMI queries, the objects and their properties, Base64, the copies)
 // against ReadDirectIdentity, which reads only the files the same three
-// values need, and prints GetHardwareIDA time / direct time. Before timing,
-// both must give the same values on this machine, or the comparison would
-// mean nothing. Measure in an optimised build (-DCMAKE_BUILD_TYPE=Release).
+// values need, and prints GetHardwareIDA time / direct time. The direct
+// reading runs twice: by full paths (the plain limit) and through open
+// folders (the limit for the provider's own way of reaching files). Before
+// timing, every reading must give the values GetHardwareIDA gives on this
+// machine, or the comparison would mean nothing. Measure in an optimised
+// build (-DCMAKE_BUILD_TYPE=Release); under a changing load,
+// --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true
+// compares like with like.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,7 +26,8 @@
 namespace {
 
 const char kExportName[] = "GetHardwareIDA";
-const char kDirectName[] = "ReadDirectIdentity";
+const char kFullPathsName[] = "ReadDirectIdentity/FullPaths";
+const char kOpenFoldersName[] = "ReadDirectIdentity/OpenFolders";
 
 // Big enough for any identifier of this machine with its line feeds.
 constexpr std::size_t kBufferSize = 4096;
@@ -41,10 +47,10 @@ void TimeExport(benchmark::State& state) {
     }
 }
 
-void TimeDirect(benchmark::State& state) {
+void TimeDirect(benchmark::State& state, FileAccess access) {
     DirectIdentity identity;
     for (auto _ : state) {
-        const bool bOk = ReadDirectIdentity(&identity);
+        const bool bOk = ReadDirectIdentity(access, &identity);
         benchmark::DoNotOptimize(bOk);
         benchmark::ClobberMemory();
     }
@@ -58,10 +64,7 @@ std::optional<std::string> Decoded(const char* pszBase64) {
 }
 
 bool Same(const char* pszWhat, const std::optional<std::string>& fromExport, const char* pszDirect) {
-    if (fromExport && *fromExport == pszDirect) {
-        std::printf("%-14s %s\n", pszWhat, pszDirect);
-        return true;
-    }
+    if (fromExport && *fromExport == pszDirect) return true;
     std::fprintf(stderr, "%s differs: GetHardwareIDA gives \"%s\", the direct reading \"%s\"\n", pszWhat,
                  fromExport ? fromExport->c_str() : "(not Base64)", pszDirect);
     return false;
@@ -75,15 +78,22 @@ bool SameValues() {
         std::fprintf(stderr, "GetHardwareIDA failed\n");
         return false;
     }
-    DirectIdentity identity;
-    if (!ReadDirectIdentity(&identity)) {
-        std::fprintf(stderr, "the direct reading's disk identifier does not fit its buffer\n");
-        return false;
+    const std::optional<std::string> processorId = Decoded(buffers.processorId);
+    const std::optional<std::string> diskDriveId = Decoded(buffers.diskDriveId);
+    for (FileAccess access : {FileAccess::FullPaths, FileAccess::OpenFolders}) {
+        DirectIdentity identity;
+        if (!ReadDirectIdentity(access, &identity)) {
+            std::fprintf(stderr, "the direct reading's disk identifier does not fit its buffer\n");
+            return false;
+        }
+        bool bSame = Same("MAC", std::string(buffers.mac), identity.mac);
+        bSame = Same("Processor ID", processorId, identity.processorId) && bSame;
+        bSame = Same("Disk drive ID", diskDriveId, identity.diskDriveId) && bSame;
+        if (!bSame) return false;
     }
-    bool bSame = Same("MAC", std::string(buffers.mac), identity.mac);
-    bSame = Same("Processor ID", Decoded(buffers.processorId), identity.processorId) && bSame;
-    bSame = Same("Disk drive ID", Decoded(buffers.diskDriveId), identity.diskDriveId) && bSame;
-    return bSame;
+    std::printf("MAC            %s\nProcessor ID   %s\nDisk drive ID  %s\n", buffers.mac, processorId->c_str(),
+                diskDriveId->c_str());
+    return true;
 }
 
 // Shows the usual console report and keeps each benchmark's time per
@@ -101,16 +111,20 @@ public:
         ConsoleReporter::ReportRuns(reports);
     }
 
-    void PrintRatio() const {
+    void PrintRatios() {
         const auto exported = m_times.find(kExportName);
-        const auto direct = m_times.find(kDirectName);
-        if (exported == m_times.end() || direct == m_times.end()) return;
-        // Through the report's own stream, so that the line comes after the
-        // table.
-        char line[160];
-        std::snprintf(line, sizeof line, "\n%s %.1f us, %s %.1f us: %.2fx (target at most 2x)\n", kExportName,
-                      exported->second, kDirectName, direct->second, exported->second / direct->second);
-        GetOutputStream() << line << std::flush;
+        if (exported == m_times.end()) return;
+        for (const char* pszDirect : {kFullPathsName, kOpenFoldersName}) {
+            const auto direct = m_times.find(pszDirect);
+            if (direct == m_times.end()) continue;
+            // Through the report's own stream, so that the lines come after
+            // the table.
+            char line[200];
+            std::snprintf(line, sizeof line, "%s %.1f us / %s %.1f us = %.2fx (target at most 2x)\n", kExportName,
+                          exported->second, pszDirect, direct->second, exported->second / direct->second);
+            GetOutputStream() << line;
+        }
+        GetOutputStream() << std::flush;
     }
 
 private:
@@ -122,7 +136,9 @@ private:
 int main(int argc, char** argv) {
     if (!SameValues()) return 1;
     benchmark::RegisterBenchmark(kExportName, TimeExport)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(kDirectName, TimeDirect)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(kFullPathsName, TimeDirect, FileAccess::FullPaths)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(kOpenFoldersName, TimeDirect, FileAccess::OpenFolders)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 #ifndef __OPTIMIZE__
@@ -130,7 +146,7 @@ int main(int argc, char** argv) {
 #endif
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }
