@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exports/kelvo.h"
+#include "tests/exports/caller_buffer.h"
 #include "tests/exports/machine_script.h"
 
 namespace {
@@ -18,20 +19,7 @@ using kelvo_test::ScriptedProvider;
 constexpr char kMacA[] = "02:FC:00:00:00:0A";
 constexpr char kMacB[] = "02:FC:00:00:00:0B";
 constexpr char kMacC[] = "02:FC:00:00:00:0C";
-constexpr unsigned char kFill = 0xA5;
-
-// A caller's buffer, filled with a pattern so a test sees every byte written.
-struct Buffer {
-    std::vector<char> bytes = std::vector<char>(256, static_cast<char>(kFill));
-    char* data() { return bytes.data(); }
-    bool Untouched() const {
-        for (char ch : bytes) {
-            if (static_cast<unsigned char>(ch) != kFill) return false;
-        }
-        return true;
-    }
-    std::string Text() const { return std::string(bytes.data()); }
-};
+using Buffer = kelvo_test::CallerBuffer;
 
 TEST(GetMacIdTest, WritesEveryQualifyingAddressJoined) {
     struct Case {
@@ -53,7 +41,7 @@ TEST(GetMacIdTest, WritesEveryQualifyingAddressJoined) {
         Buffer buffer;
         EXPECT_EQ(1, GetMacID(buffer.data()));
         EXPECT_EQ(c.expected, buffer.Text());
-        EXPECT_EQ(static_cast<char>(kFill), buffer.bytes[c.expected.size() + 1]) << "nothing past the zero byte";
+        EXPECT_EQ(static_cast<char>(Buffer::kFill), buffer.At(c.expected.size() + 1)) << "nothing past the zero byte";
         EXPECT_EQ(1, provider.UninitializeCount());
         EXPECT_TRUE(provider.NothingHeld()) << provider.JournalText();
         EXPECT_EQ(0, kelvo_com::CurrentApartment().initCount);

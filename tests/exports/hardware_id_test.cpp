@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exports/kelvo.h"
+#include "tests/exports/caller_buffer.h"
 #include "tests/exports/machine_script.h"
 
 namespace {
@@ -25,21 +26,12 @@ constexpr char kDiskBase64[] = "U0NTSVxESVNLJlZFTl9BVEEmUFJPRF9TQU1TVU5HX1NTRFw0
 constexpr char kLongDisk[] = "IDENTIFIER-OF-A-DISK-THAT-IS-LONG-ENOUGH-FOR-TWO-LINES-OF-BASE64";
 constexpr char kLongDiskBase64[] =
     "SURFTlRJRklFUi1PRi1BLURJU0stVEhBVC1JUy1MT05HLUVOT1VHSC1GT1ItVFdPLUxJTkVT\nLU9GLUJBU0U2NA==";
-constexpr unsigned char kFill = 0xA5;
-
 struct Buffers {
-    std::vector<char> mac = std::vector<char>(512, static_cast<char>(kFill));
-    std::vector<char> processor = std::vector<char>(512, static_cast<char>(kFill));
-    std::vector<char> disk = std::vector<char>(512, static_cast<char>(kFill));
+    kelvo_test::CallerBuffer mac;
+    kelvo_test::CallerBuffer processor;
+    kelvo_test::CallerBuffer disk;
 
-    bool Untouched() const {
-        for (const auto* buffer : {&mac, &processor, &disk}) {
-            for (char ch : *buffer) {
-                if (static_cast<unsigned char>(ch) != kFill) return false;
-            }
-        }
-        return true;
-    }
+    bool Untouched() const { return mac.Untouched() && processor.Untouched() && disk.Untouched(); }
 };
 
 using BufferExport = BOOL (*)(char*, char*, char*);
