@@ -9,23 +9,13 @@
 namespace windows_test {
 namespace {
 
-class ApartmentTest : public ::testing::TestWithParam<ExportCall> {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_library);
-        m_exports = FindKelvoExports(m_library);
-        ASSERT_TRUE(m_exports.IsComplete());
-    }
-
-    LoadedLibrary m_library{L"Kelvo.dll"};
-    KelvoExports m_exports;
-};
+class ApartmentTest : public EveryExportTest {};
 
 TEST_P(ApartmentTest, MultithreadedApartmentGetsZeroAndNothingWritten) {
     RunOnFreshThread([&] {
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
         ExportOutputs outputs;
-        EXPECT_EQ(GetParam().call(m_exports, outputs), 0);
+        EXPECT_EQ(CallExport(outputs), 0);
         EXPECT_TRUE(outputs.Untouched());
         // Still the multithreaded apartment, initialised once.
         EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
@@ -38,7 +28,7 @@ TEST_P(ApartmentTest, SingleThreadedApartmentIsKeptAsItWas) {
     RunOnFreshThread([&] {
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         ExportOutputs outputs;
-        EXPECT_EQ(GetParam().call(m_exports, outputs), 1);
+        EXPECT_EQ(CallExport(outputs), 1);
         // Still a single-threaded apartment: joining the multithreaded one
         // is refused...
         EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
@@ -52,7 +42,7 @@ TEST_P(ApartmentTest, SingleThreadedApartmentIsKeptAsItWas) {
 TEST_P(ApartmentTest, FreshThreadIsLeftWithoutCom) {
     RunOnFreshThread([&] {
         ExportOutputs outputs;
-        EXPECT_EQ(GetParam().call(m_exports, outputs), 1);
+        EXPECT_EQ(CallExport(outputs), 1);
         EXPECT_EQ(CoInitialize(nullptr), S_OK);
         CoUninitialize();
     });

@@ -64,4 +64,20 @@ inline const ExportCall kEveryExportCall[] = {
 
 inline std::string ExportCallName(const ::testing::TestParamInfo<ExportCall>& info) { return info.param.pszName; }
 
+// Kelvo.dll loaded for one test, with its four exports found, for tests that
+// run one case on every export.
+class EveryExportTest : public ::testing::TestWithParam<ExportCall> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_library);
+        m_exports = FindKelvoExports(m_library);
+        ASSERT_TRUE(m_exports.IsComplete());
+    }
+
+    BOOL CallExport(ExportOutputs& outputs) const { return GetParam().call(m_exports, outputs); }
+
+    LoadedLibrary m_library{L"Kelvo.dll"};
+    KelvoExports m_exports;
+};
+
 }  // namespace windows_test

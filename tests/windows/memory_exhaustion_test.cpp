@@ -16,17 +16,7 @@ namespace {
 
 enum class Outcome { Completed, Refused, Thrown };
 
-class MemoryExhaustionTest : public ::testing::TestWithParam<ExportCall> {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_library);
-        m_exports = FindKelvoExports(m_library);
-        ASSERT_TRUE(m_exports.IsComplete());
-    }
-
-    LoadedLibrary m_library{L"Kelvo.dll"};
-    KelvoExports m_exports;
-};
+class MemoryExhaustionTest : public EveryExportTest {};
 
 TEST_P(MemoryExhaustionTest, EveryFailedAllocationReachesTheHostOrRefusesWithComAsItWas) {
     LayerAllocationFailure failure;
@@ -43,7 +33,7 @@ TEST_P(MemoryExhaustionTest, EveryFailedAllocationReachesTheHostOrRefusesWithCom
             ExportOutputs outputs;
             LayerAllocationFailure::Arm(n);
             try {
-                outcome = GetParam().call(m_exports, outputs) ? Outcome::Completed : Outcome::Refused;
+                outcome = CallExport(outputs) ? Outcome::Completed : Outcome::Refused;
             } catch (const CMemoryException&) {
                 outcome = Outcome::Thrown;
             }
