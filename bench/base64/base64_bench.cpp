@@ -6,11 +6,11 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/common/median_time_reporter.h"
 #include "encoding/base64_coder.h"
 
 namespace {
@@ -69,37 +69,16 @@ bool SameCharacters(int nSize) {
 
 // Shows the usual console report and keeps each run's time per iteration
 // (the median when repetitions are asked for) for the table of ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) {
-            if (run.error_occurred) continue;
-            const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !bMedian) continue;
-            const int nSize = std::stoi(run.run_name.args);
-            double& nTime = m_times[run.run_name.function_name][nSize];
-            if (bMedian || nTime == 0.0) nTime = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(reports);
+void PrintRatios(const MedianTimeReporter& reporter) {
+    std::printf("\n%8s  %14s  %14s  %s\n", "bytes", "coder ns", "EVP ns", "coder / EVP");
+    for (int nSize : kSizes) {
+        const std::string args = std::to_string(nSize);
+        const double nCoder = reporter.Time(kCoderName, args);
+        const double nOpenSsl = reporter.Time(kOpenSslName, args);
+        if (nCoder == 0.0 || nOpenSsl == 0.0) continue;
+        std::printf("%8d  %14.1f  %14.1f  %.2fx\n", nSize, nCoder, nOpenSsl, nCoder / nOpenSsl);
     }
-
-    void PrintRatios() const {
-        const auto coder = m_times.find(kCoderName);
-        const auto openSsl = m_times.find(kOpenSslName);
-        if (coder == m_times.end() || openSsl == m_times.end()) return;
-        std::printf("\n%8s  %14s  %14s  %s\n", "bytes", "coder ns", "EVP ns", "coder / EVP");
-        for (int nSize : kSizes) {
-            const auto coderTime = coder->second.find(nSize);
-            const auto openSslTime = openSsl->second.find(nSize);
-            if (coderTime == coder->second.end() || openSslTime == openSsl->second.end()) continue;
-            std::printf("%8d  %14.1f  %14.1f  %.2fx\n", nSize, coderTime->second, openSslTime->second,
-                        coderTime->second / openSslTime->second);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<int, double>> m_times;
-};
+}
 
 }  // namespace
 
@@ -119,9 +98,9 @@ int main(int argc, char** argv) {
 #ifndef __OPTIMIZE__
     std::printf("note: built without optimisation; configure with -DCMAKE_BUILD_TYPE=Release to measure\n");
 #endif
-    RatioReporter reporter;
+    MedianTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

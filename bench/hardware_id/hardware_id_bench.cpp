@@ -13,12 +13,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "bench/common/median_time_reporter.h"
 #include "bench/hardware_id/direct_identity.h"
 #include "exports/kelvo.h"
 #include "tools/base64_text.h"
@@ -98,38 +98,20 @@ bool SameValues() {
 
 // Shows the usual console report and keeps each benchmark's time per
 // iteration (the median when repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) {
-            if (run.error_occurred) continue;
-            const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !bMedian) continue;
-            double& nTime = m_times[run.run_name.function_name];
-            if (bMedian || nTime == 0.0) nTime = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(reports);
+void PrintRatios(MedianTimeReporter& reporter) {
+    const double nExport = reporter.Time(kExportName);
+    if (nExport == 0.0) return;
+    for (const char* pszDirect : {kFullPathsName, kOpenFoldersName}) {
+        const double nDirect = reporter.Time(pszDirect);
+        if (nDirect == 0.0) continue;
+        // Through the report's own stream, so that the lines come after the table.
+        char line[200];
+        std::snprintf(line, sizeof line, "%s %.1f us / %s %.1f us = %.2fx (target at most 2x)\n", kExportName,
+                      nExport, pszDirect, nDirect, nExport / nDirect);
+        reporter.GetOutputStream() << line;
     }
-
-    void PrintRatios() {
-        const auto exported = m_times.find(kExportName);
-        if (exported == m_times.end()) return;
-        for (const char* pszDirect : {kFullPathsName, kOpenFoldersName}) {
-            const auto direct = m_times.find(pszDirect);
-            if (direct == m_times.end()) continue;
-            // Through the report's own stream, so that the lines come after
-            // the table.
-            char line[200];
-            std::snprintf(line, sizeof line, "%s %.1f us / %s %.1f us = %.2fx (target at most 2x)\n", kExportName,
-                          exported->second, pszDirect, direct->second, exported->second / direct->second);
-            GetOutputStream() << line;
-        }
-        GetOutputStream() << std::flush;
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+    reporter.GetOutputStream() << std::flush;
+}
 
 }  // namespace
 
@@ -144,9 +126,9 @@ int main(int argc, char** argv) {
 #ifndef __OPTIMIZE__
     std::printf("note: built without optimisation; configure with -DCMAKE_BUILD_TYPE=Release to measure\n");
 #endif
-    RatioReporter reporter;
+    MedianTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }
