@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-debian-packages.sh --with-windows
 
-cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Debug -DKELVO_BUILD_BENCH=OFF
+# The benchmarks are built, so they keep compiling, but not run.
+cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Debug -DKELVO_BUILD_BENCH=ON
 cmake --build build/linux -j"$(nproc)"
 ctest --test-dir build/linux --output-on-failure -j"$(nproc)"
 
