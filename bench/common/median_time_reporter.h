@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -33,3 +34,19 @@ public:
 private:
     std::map<std::pair<std::string, std::string>, double> m_times;
 };
+
+// Runs the registered benchmarks with a MedianTimeReporter and hands it to
+// printRatios once they are done. The exit status for main.
+template <typename TPrintRatios>
+int RunBenchmarksAndPrintRatios(int argc, char** argv, TPrintRatios printRatios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+#ifndef __OPTIMIZE__
+    std::printf("note: built without optimisation; configure with -DCMAKE_BUILD_TYPE=Release to measure\n");
+#endif
+    MedianTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -121,14 +121,5 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(kFullPathsName, TimeDirect, FileAccess::FullPaths)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(kOpenFoldersName, TimeDirect, FileAccess::OpenFolders)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-#ifndef __OPTIMIZE__
-    std::printf("note: built without optimisation; configure with -DCMAKE_BUILD_TYPE=Release to measure\n");
-#endif
-    MedianTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 }
