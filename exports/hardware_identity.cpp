@@ -38,6 +38,9 @@ void QueryHardwareIdentity(CWmiConnection& connection, CBase64Coder& coder, CStr
 }
 
 BOOL CopyHardwareIdentity(MacText macText, char* pszMac, char* pszProcessorID, char* pszDiskDriveID) {
+    // A null buffer would fault only after the others were written.
+    if (pszMac == nullptr || pszProcessorID == nullptr || pszDiskDriveID == nullptr) return FALSE;
+
     CWmiConnection connection;
     CBase64Coder coder;
     CString strMac;

@@ -21,5 +21,6 @@ void QueryHardwareIdentity(CWmiConnection& connection, CBase64Coder& coder, CStr
 
 // The frame of the exports with char* outputs: connect, query into empty
 // strings, disconnect, then copy the three texts into the caller's buffers.
-// FALSE, with nothing written, when the connection cannot be opened.
+// FALSE, with nothing written, when the connection cannot be opened, and at
+// once, before COM is touched, when a buffer is null.
 BOOL CopyHardwareIdentity(MacText macText, char* pszMac, char* pszProcessorID, char* pszDiskDriveID);
