@@ -37,7 +37,9 @@ HRESULT EnterApartment(DWORD dwCoInit) {
 
 bool ThreadHasCom() { return t_apartment.initCount > 0; }
 
+#if defined(KELVO_TEST_SEAM)
 ApartmentState CurrentApartment() { return t_apartment; }
+#endif
 
 }  // namespace kelvo_com
 

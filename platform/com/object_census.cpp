@@ -46,6 +46,7 @@ const char* CensusKindOf(const IUnknown* object) {
 void CensusAddString() { TheCensus().strings.fetch_add(1); }
 void CensusRemoveString() { TheCensus().strings.fetch_sub(1); }
 
+#if defined(KELVO_TEST_SEAM)
 long LiveObjectCount() {
     Census& census = TheCensus();
     std::lock_guard<std::mutex> lock(census.mutex);
@@ -53,5 +54,6 @@ long LiveObjectCount() {
 }
 
 long LiveStringCount() { return TheCensus().strings.load(); }
+#endif
 
 }  // namespace kelvo_com

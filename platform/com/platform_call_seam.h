@@ -24,13 +24,18 @@ HRESULT AskProviderWith(WmiProvider& provider, PlatformStep step, StepArgs args,
 // Hands the call to the current provider and returns its answer. makeArgs
 // writes the arguments; it runs only for a provider that watches the steps,
 // since writing them costs more than many steps themselves. For any other
-// provider the answer is S_OK, as its OnCall would give.
+// provider the answer is S_OK, as its OnCall would give. Without the test
+// seam the live provider is the only one, and it watches no step.
 template <typename MakeArgs>
-HRESULT AskProvider(PlatformStep step, MakeArgs&& makeArgs, const std::string& className = std::string(),
-                    int index = 0) {
+HRESULT AskProvider([[maybe_unused]] PlatformStep step, [[maybe_unused]] MakeArgs&& makeArgs,
+                    [[maybe_unused]] const std::string& className = std::string(), [[maybe_unused]] int index = 0) {
+#if defined(KELVO_TEST_SEAM)
     WmiProvider& provider = CurrentWmiProvider();
     if (!provider.WatchesSteps()) return S_OK;
     return AskProviderWith(provider, step, makeArgs(), className, index);
+#else
+    return S_OK;
+#endif
 }
 
 // The result of a step that ran after the provider answered `answer`: a

@@ -2,7 +2,9 @@
 
 namespace kelvo_com {
 
-void ReportReference(const IUnknown* object, const char* kind, int delta, ULONG countAfter) {
+void ReportReference([[maybe_unused]] const IUnknown* object, [[maybe_unused]] const char* kind,
+                     [[maybe_unused]] int delta, [[maybe_unused]] ULONG countAfter) {
+#if defined(KELVO_TEST_SEAM)
     WmiProvider& provider = CurrentWmiProvider();
     if (!provider.WatchesSteps()) return;
     try {
@@ -15,6 +17,7 @@ void ReportReference(const IUnknown* object, const char* kind, int delta, ULONG 
     } catch (const std::bad_alloc&) {
         // The reference changed all the same; only the report is lost.
     }
+#endif
 }
 
 }  // namespace kelvo_com

@@ -107,6 +107,7 @@ void WmiProvider::OnReference(const ReferenceEvent&) {}
 
 bool WmiProvider::WatchesSteps() const { return true; }
 
+#if defined(KELVO_TEST_SEAM)
 namespace {
 
 // Null while the live provider is in place.
@@ -123,5 +124,8 @@ WmiProvider& CurrentWmiProvider() {
     WmiProvider* installed = g_installed.load();
     return installed != nullptr ? *installed : LiveProvider();
 }
+#else
+WmiProvider& CurrentWmiProvider() { return LiveProvider(); }
+#endif
 
 }  // namespace kelvo_com

@@ -153,25 +153,35 @@ public:
 // The live provider, which answers from this machine under the root "/".
 KELVO_COM_API WmiProvider& LiveProvider();
 
+// The provider that answers the queries: the live one, or in a test build the
+// one a test put in its place.
+KELVO_COM_API WmiProvider& CurrentWmiProvider();
+
+// The calling thread's COM state: how many successful initialisations are
+// outstanding, and whether the thread is in the multithreaded apartment.
+struct ApartmentState {
+    int initCount = 0;
+    bool multithreaded = false;
+};
+
+#if defined(KELVO_TEST_SEAM)
+// The test seam, built only with the test suite (KELVO_BUILD_TESTS): a build
+// without tests, the one that is installed, has none of it, so nothing a host
+// can call puts another machine in place of this one.
+
 // Puts a provider in place of the current one for every thread; null puts the
 // live provider back. Returns the provider that was in place (the live one
 // when no other was). The caller keeps
 // ownership and keeps the provider alive while it is installed.
 KELVO_COM_API WmiProvider* SetWmiProvider(WmiProvider* provider);
-KELVO_COM_API WmiProvider& CurrentWmiProvider();
 
 // Objects of the stand-in (locator, services, enumerators, class objects) and
 // BSTRs alive right now, for leak checks.
 KELVO_COM_API long LiveObjectCount();
 KELVO_COM_API long LiveStringCount();
 
-// The calling thread's COM state, for tests: how many successful
-// initialisations are outstanding, and whether the thread is in the
-// multithreaded apartment.
-struct ApartmentState {
-    int initCount = 0;
-    bool multithreaded = false;
-};
+// The calling thread's COM state, for tests.
 KELVO_COM_API ApartmentState CurrentApartment();
+#endif
 
 }  // namespace kelvo_com
