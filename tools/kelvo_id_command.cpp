@@ -1,24 +1,21 @@
 #include "tools/kelvo_id_command.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "exports/kelvo.h"
 #include "tools/identity_report.h"
+#include "tools/sized_texts.h"
 
 namespace kelvo_id {
 
 namespace {
 
-// The library's outputs carry no size, so each buffer is far larger than
-// any text a machine gives: a MAC address takes 17 characters and a
-// separator 3; a Base64 identifier about 4/3 of its WMI text.
-constexpr size_t kBufferSize = 256 * 1024;
-
 const char kUsage[] =
     "usage: kelvo-id [--all] [--json] [--decode]\n"
     "       kelvo-id --mac-list\n"
+    "       kelvo-id --help | --version\n"
     "\n"
     "Prints the identity of this machine: the MAC address of the first\n"
     "qualifying network adapter, and the processor and disk drive\n"
@@ -31,9 +28,18 @@ const char kUsage[] =
     "              to read (bytes that do not print are shown as \\xNN)\n"
     "  --mac-list  only the MAC addresses of every qualifying adapter\n"
     "  --help      this text\n"
+    "  --version   kelvo-id's version\n"
     "\n"
-    "Exit status: 0 on success, 1 when no WMI connection could be opened,\n"
-    "2 for a bad option.\n";
+    "Exit status:\n"
+    "  0  the identity was printed\n"
+    "  1  no WMI connection could be opened on this thread\n"
+    "  2  a bad option\n"
+    "  3  WMI did not answer within the library's deadline\n"
+    "  4  memory ran out\n"
+    "  5  the identity grew between each of kelvo-id's calls of the library\n"
+    "  6  the library refused kelvo-id's arguments\n"
+    "  7  the library gave a result kelvo-id does not know\n"
+    "  8  the output could not be written\n";
 
 struct Options {
     ReportOptions report;
@@ -41,20 +47,66 @@ struct Options {
     bool macListOnly = false;
 };
 
-int Fail(FILE* err, const char* message) {
-    std::fprintf(err, "kelvo-id: %s\n", message);
-    return 1;
+// The exit status and message for a result other than KELVO_OK.
+int Fail(FILE* err, int result) {
+    struct Failure {
+        int result;
+        int status;
+        const char* message;
+    };
+    static const Failure kFailures[] = {
+        {KELVO_E_NO_CONNECTION, kExitNoConnection, "could not open a WMI connection on this thread"},
+        {KELVO_E_TIMEOUT, kExitTimeout, "WMI did not answer within the library's deadline"},
+        {KELVO_E_OUT_OF_MEMORY, kExitOutOfMemory, "memory ran out"},
+        {KELVO_E_BUFFER_TOO_SMALL, kExitKeptGrowing, "the identity grew between each of kelvo-id's calls"},
+        {KELVO_E_INVALID_ARGUMENT, kExitInvalidArgument, "the library refused kelvo-id's arguments"},
+    };
+    for (const Failure& failure : kFailures) {
+        if (failure.result == result) {
+            std::fprintf(err, "kelvo-id: %s\n", failure.message);
+            return failure.status;
+        }
+    }
+    std::fprintf(err, "kelvo-id: the library gave the unknown result %d\n", result);
+    return kExitUnknownResult;
+}
+
+// Writes text and checks that it reached its file.
+int Print(FILE* out, FILE* err, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (written && std::fflush(out) == 0) return kExitOk;
+    std::fprintf(err, "kelvo-id: could not write the output\n");
+    return kExitWriteFailed;
+}
+
+int PrintIdentity(const Options& options, const SizedExports& exports, FILE* out, FILE* err) {
+    std::vector<std::string> texts;
+    if (options.macListOnly) {
+        const int result = ReadSizedTexts(
+            1, [&](char** b, KELVO_SIZE* cb) { return exports.macList(b[0], &cb[0]); }, &texts);
+        if (result != KELVO_OK) return Fail(err, result);
+        return Print(out, err, texts[0] + "\n");
+    }
+
+    const auto hardwareId = options.all ? exports.hardwareIdEx : exports.hardwareId;
+    const int result = ReadSizedTexts(
+        3, [&](char** b, KELVO_SIZE* cb) { return hardwareId(b[0], &cb[0], b[1], &cb[1], b[2], &cb[2]); },
+        &texts);
+    if (result != KELVO_OK) return Fail(err, result);
+    const Identity identity{texts[0], texts[1], texts[2]};
+    return Print(out, err, FormatIdentity(identity, options.report));
 }
 
 }  // namespace
 
-int RunKelvoId(int argc, const char* const* argv, FILE* out, FILE* err) {
+int RunKelvoId(int argc, const char* const* argv, FILE* out, FILE* err, const SizedExports& exports) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(kUsage, out);
-            return 0;
+            return Print(out, err, kUsage);
+        } else if (std::strcmp(arg, "--version") == 0) {
+            return Print(out, err, std::string("kelvo-id ") + KELVO_VERSION_TEXT + "\n");
         } else if (std::strcmp(arg, "--all") == 0) {
             options.all = true;
         } else if (std::strcmp(arg, "--json") == 0) {
@@ -65,26 +117,15 @@ int RunKelvoId(int argc, const char* const* argv, FILE* out, FILE* err) {
             options.macListOnly = true;
         } else {
             std::fprintf(err, "kelvo-id: unknown option '%s'\n\n%s", arg, kUsage);
-            return 2;
+            return kExitUsage;
         }
     }
 
-    std::vector<char> mac(kBufferSize, '\0');
-    if (options.macListOnly) {
-        if (!GetMacID(mac.data())) return Fail(err, "could not open a WMI connection on this thread");
-        std::fprintf(out, "%s\n", mac.data());
-        return 0;
+    try {
+        return PrintIdentity(options, exports, out, err);
+    } catch (const std::bad_alloc&) {
+        return Fail(err, KELVO_E_OUT_OF_MEMORY);
     }
-
-    std::vector<char> processor(kBufferSize, '\0');
-    std::vector<char> disk(kBufferSize, '\0');
-    const BOOL connected = options.all ? GetHardwareIDAEx(mac.data(), processor.data(), disk.data())
-                                       : GetHardwareIDA(mac.data(), processor.data(), disk.data());
-    if (!connected) return Fail(err, "could not open a WMI connection on this thread");
-
-    const Identity identity{mac.data(), processor.data(), disk.data()};
-    std::fputs(FormatIdentity(identity, options.report).c_str(), out);
-    return 0;
 }
 
 }  // namespace kelvo_id

@@ -4,11 +4,34 @@
 
 #include <cstdio>
 
+#include "exports/kelvo.h"
+
 namespace kelvo_id {
 
-// Runs kelvo-id with its arguments (argv[0] is the program name). Returns the
-// exit status: 0 on success, 1 when no WMI connection could be opened (with
-// one line on err), 2 for a bad option.
-int RunKelvoId(int argc, const char* const* argv, FILE* out, FILE* err);
+// The exit statuses of kelvo-id, as its --help and manual page list them.
+enum ExitStatus {
+    kExitOk = 0,
+    kExitNoConnection = 1,      // KELVO_E_NO_CONNECTION
+    kExitUsage = 2,             // a bad option
+    kExitTimeout = 3,           // KELVO_E_TIMEOUT
+    kExitOutOfMemory = 4,       // KELVO_E_OUT_OF_MEMORY, or kelvo-id's own buffers
+    kExitKeptGrowing = 5,       // KELVO_E_BUFFER_TOO_SMALL on every call
+    kExitInvalidArgument = 6,   // KELVO_E_INVALID_ARGUMENT
+    kExitUnknownResult = 7,     // a result kelvo.h does not name
+    kExitWriteFailed = 8,       // the output could not be written
+};
+
+// The sized exports kelvo-id calls: the library's own unless a test gives
+// others.
+struct SizedExports {
+    decltype(&GetHardwareIDABuf) hardwareId = &GetHardwareIDABuf;
+    decltype(&GetHardwareIDAExBuf) hardwareIdEx = &GetHardwareIDAExBuf;
+    decltype(&GetMacIDBuf) macList = &GetMacIDBuf;
+};
+
+// Runs kelvo-id with its arguments (argv[0] is the program name) and returns
+// its exit status; on a failure one line goes to err.
+int RunKelvoId(int argc, const char* const* argv, FILE* out, FILE* err,
+               const SizedExports& exports = SizedExports());
 
 }  // namespace kelvo_id

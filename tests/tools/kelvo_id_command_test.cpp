@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/exports/machine_script.h"
 #include "tests/support/scripted_provider.h"
 #include "tools/kelvo_id_command.h"
+#include "tools/sized_texts.h"
 
 namespace {
 
+using kelvo_test::PlatformStep;
 using kelvo_test::ScopedProviderInstall;
 using kelvo_test::ScriptedProvider;
 using kelvo_test::WmiValue;
@@ -29,11 +37,12 @@ std::string ReadAll(FILE* file) {
     return text;
 }
 
-CommandRun RunCommand(std::vector<const char*> args) {
+CommandRun RunCommand(std::vector<const char*> args,
+                      const kelvo_id::SizedExports& exports = kelvo_id::SizedExports()) {
     args.insert(args.begin(), "kelvo-id");
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
-    const int status = kelvo_id::RunKelvoId(static_cast<int>(args.size()), args.data(), out, err);
+    const int status = kelvo_id::RunKelvoId(static_cast<int>(args.size()), args.data(), out, err, exports);
     return CommandRun{status, ReadAll(out), ReadAll(err)};
 }
 
@@ -102,7 +111,7 @@ TEST_F(KelvoIdCommandTest, HelpAndBadOptions) {
     EXPECT_EQ(2, bad.status);
     EXPECT_EQ("", bad.out);
     EXPECT_NE(std::string::npos, bad.err.find("unknown option '--bogus'"));
-    EXPECT_EQ(0, m_provider.CountOf(kelvo_test::PlatformStep::CoInitialize)) << "a bad option runs nothing";
+    EXPECT_EQ(0, m_provider.CountOf(PlatformStep::CoInitialize)) << "a bad option runs nothing";
 }
 
 TEST_F(KelvoIdCommandTest, NoConnectionIsOneLineOnStderrAndAFailingStatus) {
@@ -112,6 +121,183 @@ TEST_F(KelvoIdCommandTest, NoConnectionIsOneLineOnStderrAndAFailingStatus) {
         EXPECT_EQ(1, run.status) << option;
         EXPECT_EQ("", run.out) << option;
         EXPECT_EQ("kelvo-id: could not open a WMI connection on this thread\n", run.err) << option;
+    }
+}
+
+TEST_F(KelvoIdCommandTest, EachFailureOfTheLibraryHasItsExitStatus) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedProvider&)> script;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"access denied", [](ScriptedProvider& p) { p.FailConnectServer(WBEM_E_ACCESS_DENIED); },
+         kelvo_id::kExitNoConnection, "kelvo-id: could not open a WMI connection on this thread\n"},
+        {"a service that hangs", [](ScriptedProvider& p) { p.StallConnectServer(); }, kelvo_id::kExitTimeout,
+         "kelvo-id: WMI did not answer within the library's deadline\n"},
+        {"a query that hangs", [](ScriptedProvider& p) { p.StallNext("Win32_DiskDrive", 1); },
+         kelvo_id::kExitTimeout, "kelvo-id: WMI did not answer within the library's deadline\n"},
+        {"no memory in the service", [](ScriptedProvider& p) { p.FailConnectServer(WBEM_E_OUT_OF_MEMORY); },
+         kelvo_id::kExitOutOfMemory, "kelvo-id: memory ran out\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptedProvider provider;
+        ScriptMachine(provider);
+        c.script(provider);
+        ScopedProviderInstall install(provider);
+        const CommandRun run = RunCommand({"--all"});
+        EXPECT_EQ(c.status, run.status) << c.name;
+        EXPECT_EQ("", run.out) << c.name;
+        EXPECT_EQ(c.err, run.err) << c.name;
+        EXPECT_TRUE(provider.NothingHeld()) << c.name << "\n" << provider.JournalText();
+    }
+}
+
+TEST_F(KelvoIdCommandTest, AsksForTheSizesThenReadsTextsOfAnyLength) {
+    // Far more adapters than the old fixed buffers of the command assumed a
+    // machine would ever have room for in one line.
+    ScriptedProvider provider;
+    std::vector<kelvo_test::ScriptedAdapter> adapters;
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02:FC:00:00:%02X:%02X", i / 256, i % 256);
+        adapters.push_back({mac});
+        expected += (i == 0 ? "" : ";;;") + std::string(mac);
+    }
+    kelvo_test::AddAdapters(provider, adapters);
+    ScopedProviderInstall install(provider);
+
+    const CommandRun run = RunCommand({"--mac-list"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(expected + "\n", run.out);
+    EXPECT_EQ(2, provider.CountOf(PlatformStep::ConnectServer)) << "one call for the sizes, one for the texts";
+}
+
+TEST_F(KelvoIdCommandTest, CallsAgainWhenTheIdentityGrowsBetweenCalls) {
+    // An adapter comes up after kelvo-id asked for the sizes: the texts no
+    // longer fit the buffers it made, and the next call has room for them.
+    m_provider.Answer(PlatformStep::ConnectServer, S_OK).OnOccurrence(2).Running([this] {
+        kelvo_test::AddAdapters(m_provider, {{"02:FC:00:00:00:0C"}});
+    });
+    const CommandRun run = RunCommand({"--all"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(0u, run.out.find("MAC: 02:FC:00:00:00:0A;;;02:FC:00:00:00:0B;;;02:FC:00:00:00:0C\n")) << run.out;
+    EXPECT_EQ(3, m_provider.CountOf(PlatformStep::ConnectServer));
+}
+
+// Exports that stand in for the library where no machine can make it answer
+// so: sizes that grow on every call, refused arguments, a result kelvo.h does
+// not name.
+int g_fakeCalls = 0;
+
+int KELVO_CALL MacListThatKeepsGrowing(char*, KELVO_SIZE* pcbMacList) {
+    ++g_fakeCalls;
+    *pcbMacList = static_cast<KELVO_SIZE>(18 + 20 * g_fakeCalls);
+    return KELVO_E_BUFFER_TOO_SMALL;
+}
+
+int KELVO_CALL MacListRefused(char*, KELVO_SIZE*) {
+    ++g_fakeCalls;
+    return KELVO_E_INVALID_ARGUMENT;
+}
+
+int KELVO_CALL MacListWithAnUnknownResult(char*, KELVO_SIZE*) {
+    ++g_fakeCalls;
+    return 42;
+}
+
+TEST(KelvoIdExitStatus, ResultsNoMachineGivesHaveTheirStatusToo) {
+    struct Case {
+        decltype(&GetMacIDBuf) macList;
+        int status;
+        const char* err;
+        int calls;
+    };
+    const Case cases[] = {
+        {&MacListThatKeepsGrowing, kelvo_id::kExitKeptGrowing,
+         "kelvo-id: the identity grew between each of kelvo-id's calls\n", kelvo_id::kMaxSizedCalls},
+        {&MacListRefused, kelvo_id::kExitInvalidArgument, "kelvo-id: the library refused kelvo-id's arguments\n", 1},
+        {&MacListWithAnUnknownResult, kelvo_id::kExitUnknownResult,
+         "kelvo-id: the library gave the unknown result 42\n", 1},
+    };
+    for (const Case& c : cases) {
+        g_fakeCalls = 0;
+        kelvo_id::SizedExports exports;
+        exports.macList = c.macList;
+        const CommandRun run = RunCommand({"--mac-list"}, exports);
+        EXPECT_EQ(c.status, run.status) << c.err;
+        EXPECT_EQ("", run.out) << c.err;
+        EXPECT_EQ(c.err, run.err);
+        EXPECT_EQ(c.calls, g_fakeCalls) << c.err;
+    }
+}
+
+TEST_F(KelvoIdCommandTest, AnOutputThatCannotBeWrittenFails) {
+    FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr) GTEST_SKIP() << "this machine has no /dev/full";
+    FILE* err = std::tmpfile();
+    const char* argv[] = {"kelvo-id", "--all"};
+    EXPECT_EQ(kelvo_id::kExitWriteFailed, kelvo_id::RunKelvoId(2, argv, full, err));
+    std::fclose(full);
+    EXPECT_EQ("kelvo-id: could not write the output\n", ReadAll(err));
+}
+
+TEST_F(KelvoIdCommandTest, VersionIsOneLineAndRunsNothing) {
+    const CommandRun run = RunCommand({"--version"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(std::string("kelvo-id ") + KELVO_VERSION_TEXT + "\n", run.out);
+    EXPECT_EQ(0, m_provider.CountOf(PlatformStep::CoInitialize));
+}
+
+// The exit statuses a text lists: "  N  meaning" lines of --help, ".B N"
+// items of the manual page's EXIT STATUS section.
+std::set<int> HelpStatuses(const std::string& help) {
+    std::set<int> statuses;
+    std::istringstream lines(help.substr(help.find("Exit status:")));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.size() > 4 && line.compare(0, 2, "  ") == 0 && std::isdigit(static_cast<unsigned char>(line[2])) &&
+            line.compare(3, 2, "  ") == 0) {
+            statuses.insert(line[2] - '0');
+        }
+    }
+    return statuses;
+}
+
+std::set<int> ManualPageStatuses(const std::string& page) {
+    std::set<int> statuses;
+    const size_t section = page.find(".SH EXIT STATUS");
+    if (section == std::string::npos) return statuses;
+    const size_t end = page.find(".SH ", section + 1);
+    std::istringstream lines(page.substr(section, end - section));
+    std::string line;
+    bool item = false;
+    while (std::getline(lines, line)) {
+        if (item && line.compare(0, 3, ".B ") == 0) statuses.insert(std::stoi(line.substr(3)));
+        item = line == ".TP";
+    }
+    return statuses;
+}
+
+TEST_F(KelvoIdCommandTest, HelpAndManualPageListTheSameOptionsAndExitStatuses) {
+    const std::string help = RunCommand({"--help"}).out;
+    std::ifstream file(KELVO_ID_MANUAL_PAGE);
+    ASSERT_TRUE(file) << KELVO_ID_MANUAL_PAGE;
+    std::stringstream page;
+    page << file.rdbuf();
+
+    const std::set<int> all = {kelvo_id::kExitOk,         kelvo_id::kExitNoConnection,    kelvo_id::kExitUsage,
+                               kelvo_id::kExitTimeout,    kelvo_id::kExitOutOfMemory,     kelvo_id::kExitKeptGrowing,
+                               kelvo_id::kExitInvalidArgument, kelvo_id::kExitUnknownResult, kelvo_id::kExitWriteFailed};
+    EXPECT_EQ(all, HelpStatuses(help));
+    EXPECT_EQ(all, ManualPageStatuses(page.str()));
+    for (const char* option : {"--all", "--json", "--decode", "--mac-list", "--help", "--version"}) {
+        EXPECT_NE(std::string::npos, help.find(option)) << option;
+        std::string troff;
+        for (const char* c = option; *c != '\0'; ++c) troff += *c == '-' ? "\\-" : std::string(1, *c);
+        EXPECT_NE(std::string::npos, page.str().find(troff)) << option;
     }
 }
 
