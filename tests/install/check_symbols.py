@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Checks what Kelvo's shared libraries show the dynamic linker.
+
+  check_symbols.py exports LIBKELVO KELVO_DEF KELVO_H
+      libkelvo.so defines exactly the functions kelvo.def names, and kelvo.h
+      declares exactly those.
+  check_symbols.py stand-in LIBKELVOCOM LIBKELVO LIBKELVOMFC [UNSTRIPPED_LIBKELVOCOM]
+      libkelvocom.so (of a build without tests) defines exactly the symbols
+      that libkelvo.so and libkelvomfc.so take from it; with the unstripped
+      library, its full symbol table has none of the test seam.
+
+Reads the tables with nm from binutils. Exits 1 with the differences.
+"""
+import re
+import subprocess
+import sys
+
+# What only a build with tests may have (platform/com/wmi_provider.h).
+SEAM = ("SetWmiProvider", "LiveObjectCount", "LiveStringCount", "CurrentApartment")
+
+
+def dynamic_symbols(library, which):
+    """{name: version} of the defined or undefined dynamic symbols."""
+    flag = "--defined-only" if which == "defined" else "--undefined-only"
+    out = subprocess.run(["nm", "-D", flag, library], check=True, capture_output=True, text=True).stdout
+    symbols = {}
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) < 2:
+            continue
+        kind, symbol = fields[-2], fields[-1]
+        # "A" is a version node (KELVO_1) itself, "w"/"v" weak references the
+        # runtime may leave unresolved.
+        if kind in ("A", "w", "v"):
+            continue
+        name, _, version = symbol.partition("@")
+        symbols[name] = version.lstrip("@")
+    return symbols
+
+
+def def_file_exports(path):
+    names, in_exports = [], False
+    for line in open(path, encoding="ascii"):
+        if re.match(r"^\s*EXPORTS\s*$", line):
+            in_exports = True
+        elif in_exports:
+            match = re.match(r"^\s+([A-Za-z_]\w*)", line)
+            if match:
+                names.append(match.group(1))
+    return names
+
+
+def header_functions(path):
+    text = open(path, encoding="ascii").read()
+    return re.findall(r"KELVO_API\s+int\s+KELVO_CALL\s+(\w+)\s*\(", text)
+
+
+def report(problems):
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    return 1 if problems else 0
+
+
+def check_exports(library, def_file, header):
+    problems = []
+    listed = def_file_exports(def_file)
+    declared = header_functions(header)
+    defined = dynamic_symbols(library, "defined")
+    if len(listed) != 7:
+        problems.append(f"{def_file} names {len(listed)} exports, not 7: {listed}")
+    if sorted(declared) != sorted(listed):
+        problems.append(f"{header} declares {sorted(declared)}, {def_file} names {sorted(listed)}")
+    if sorted(defined) != sorted(listed):
+        extra = sorted(set(defined) - set(listed))
+        missing = sorted(set(listed) - set(defined))
+        problems.append(f"{library} exports {len(defined)} symbols; beyond kelvo.def: {extra[:20]}"
+                        f"{' ...' if len(extra) > 20 else ''}; missing: {missing}")
+    if not problems:
+        print(f"{library}: exactly the {len(listed)} exports of kelvo.def ({', '.join(listed)})")
+    return report(problems)
+
+
+def check_stand_in(stand_in, users, unstripped):
+    problems = []
+    defined = dynamic_symbols(stand_in, "defined")
+    wanted = {}
+    for user in users:
+        wanted.update(dynamic_symbols(user, "undefined"))
+    extra = sorted(set(defined) - set(wanted))
+    if extra:
+        problems.append(f"{stand_in} exports what neither {' nor '.join(users)} takes: {extra}")
+    # What the users were linked to take from the stand-in (its version node).
+    missing = sorted(name for name, version in wanted.items()
+                     if version.startswith("KELVOCOM") and name not in defined)
+    if missing:
+        problems.append(f"{stand_in} lacks what its users take from it: {missing}")
+    for name in SEAM:
+        if any(name in symbol for symbol in defined):
+            problems.append(f"{stand_in} exports the test seam's {name}")
+    if unstripped:
+        out = subprocess.run(["nm", "-C", unstripped], check=True, capture_output=True, text=True).stdout
+        for name in SEAM:
+            if re.search(rf"\b{name}\(", out):
+                problems.append(f"{unstripped} has the test seam's {name}: built with the tests?")
+    if not problems:
+        print(f"{stand_in}: exactly the {len(defined)} symbols its users take ({', '.join(sorted(defined))})")
+    return report(problems)
+
+
+def main(argv):
+    if len(argv) == 5 and argv[1] == "exports":
+        return check_exports(argv[2], argv[3], argv[4])
+    if len(argv) in (5, 6) and argv[1] == "stand-in":
+        return check_stand_in(argv[2], argv[3:5], argv[5] if len(argv) == 6 else None)
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
