@@ -23,6 +23,7 @@ std::string TakeRecord() {
 }
 
 CRuntimeClass g_hostClass = {"CHostClass", nullptr};
+COleObjectFactory g_hostFactory = {&g_hostClass, nullptr};
 
 class EntryOrderTest : public ::testing::Test {
 protected:
@@ -30,11 +31,14 @@ protected:
         ASSERT_EQ(GetModuleHandleW(kProbe), nullptr);
         m_saved = *AfxGetModuleState();
         AfxGetModuleState()->m_classList.m_pHead = &g_hostClass;
+        AfxGetModuleState()->m_factoryList.m_pHead = &g_hostFactory;
         EntryRecorderSetFailRegistration(FALSE);
+        EntryRecorderSetFailRuntimeStart(FALSE);
         TakeRecord();
     }
     void TearDown() override {
         EntryRecorderSetFailRegistration(FALSE);
+        EntryRecorderSetFailRuntimeStart(FALSE);
         *AfxGetModuleState() = m_saved;
     }
 
@@ -110,14 +114,38 @@ TEST_F(EntryOrderTest, FailedRegistrationFailsTheLoad) {
               "DllMain 1 FALSE\n"
               "DllMain 0 TRUE\n"
               "static exit\n");
-    // The host keeps its list, without the failed library's class in it.
+    // The host keeps its lists, without the failed library's class in them.
     EXPECT_EQ(AfxGetModuleState()->m_classList.GetHead(), &g_hostClass);
+    EXPECT_EQ(AfxGetModuleState()->m_factoryList.GetHead(), &g_hostFactory);
     EXPECT_EQ(g_hostClass.m_pNextClass, nullptr);
 
     // Nothing is left behind: the next load works.
     EntryRecorderSetFailRegistration(FALSE);
     LoadedLibrary again(kProbe);
     EXPECT_TRUE(again);
+}
+
+// The runtime's own start fails: the hook has parked the host's lists, and
+// DllMain, whose registration would give them back, never runs. The entry
+// gives them back itself; the detach the loader then sends finds no
+// completed attach, as above.
+TEST_F(EntryOrderTest, FailedRuntimeStartFailsTheLoadAndGivesTheListsBack) {
+    EntryRecorderSetFailRuntimeStart(TRUE);
+    LoadedLibrary probe(kProbe);
+    const DWORD dwError = GetLastError();
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(dwError, static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ(GetModuleHandleW(kProbe), nullptr);
+    EXPECT_EQ(TakeRecord(),
+              "RawDllMain 1 TRUE\n"
+              "runtime start 1 FALSE\n");
+    EXPECT_EQ(AfxGetModuleState()->m_classList.GetHead(), &g_hostClass);
+    EXPECT_EQ(AfxGetModuleState()->m_factoryList.GetHead(), &g_hostFactory);
+
+    EntryRecorderSetFailRuntimeStart(FALSE);
+    LoadedLibrary again(kProbe);
+    EXPECT_TRUE(again);
+    EXPECT_EQ(AfxGetModuleState()->m_classList.GetHead(), &g_hostClass);
 }
 
 }  // namespace
