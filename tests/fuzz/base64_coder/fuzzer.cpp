@@ -1,6 +1,7 @@
 // The Base64 coder on any bytes. The input is the identifier to encode.
 // Properties:
-// - the text, its line feeds taken out, decodes back to the input;
+// - the text decodes back to the input, through the decoding kelvo-id
+//   --decode shows;
 // - the line rule holds: a line feed after the 72nd character and after every
 //   71 more, and none at the end unless the last character falls on a break;
 // - the encoder's buffer holds the same text with one final line feed, and
@@ -8,49 +9,17 @@
 // - a second encoding on the same coder gives the text a fresh coder gives.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "encoding/base64_coder.h"
 #include "encoding/base64_encode.h"
 #include "tests/fuzz/fuzz_property.h"
+#include "tools/base64_text.h"
 
 namespace {
 
 using kelvo_fuzz::RequireProperty;
-
-int SextetOf(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Strict RFC 4648 decoding: whole groups of four, "=" only at the end, the
-// unused bits of the last character zero. False for anything else.
-bool Decode(const std::string& characters, std::string* pBytes) {
-    if (characters.size() % 4 != 0) return false;
-    pBytes->clear();
-    for (size_t i = 0; i < characters.size(); i += 4) {
-        const bool bLast = i + 4 == characters.size();
-        const int nPadding = characters[i + 3] != '=' ? 0 : characters[i + 2] != '=' ? 1 : 2;
-        if (nPadding > 0 && !bLast) return false;
-        unsigned long group = 0;
-        for (int k = 0; k < 4 - nPadding; ++k) {
-            const int sextet = SextetOf(characters[i + k]);
-            if (sextet < 0) return false;
-            group = (group << 6) | static_cast<unsigned long>(sextet);
-        }
-        group <<= 6 * nPadding;
-        if (nPadding == 1 && (group & 0xFF) != 0) return false;
-        if (nPadding == 2 && (group & 0xFFFF) != 0) return false;
-        pBytes->push_back(static_cast<char>((group >> 16) & 0xFF));
-        if (nPadding < 2) pBytes->push_back(static_cast<char>((group >> 8) & 0xFF));
-        if (nPadding < 1) pBytes->push_back(static_cast<char>(group & 0xFF));
-    }
-    return true;
-}
 
 // The characters of a text that keeps the line rule, or false.
 bool CharactersUnderLineRule(const std::string& text, std::string* pCharacters) {
@@ -95,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     // The text ends in a line feed exactly when its last character ends a line.
     const bool bEndsOnBreak = characters.size() >= 72 && (characters.size() - 72) % 71 == 0;
     RequireProperty((text.back() == '\n') == bEndsOnBreak, "a final line feed only where a line ends");
-    std::string decoded;
-    RequireProperty(Decode(characters, &decoded), "the characters are strict Base64");
-    RequireProperty(decoded == input, "the text decodes back to the input");
+    // Decoded as kelvo-id --decode shows it, line feeds and all.
+    const std::optional<std::string> decoded = kelvo_id::DecodeBase64(text);
+    RequireProperty(decoded.has_value() && *decoded == input, "the text decodes back to the input");
 
     ByteBuffer buffer{nullptr, 0, nullptr, 0};
     RequireProperty(Base64Encode(&buffer, pBytes, nLength), "the encoder finishes");
