@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "tests/windows/fresh_thread.h"
-#include "tests/windows/kelvo_exports.h"
-#include "tests/windows/wmi_reference.h"
+#include "tests/windows/reference_fixture.h"
 
 namespace windows_test {
 namespace {
@@ -38,23 +37,11 @@ struct SizedOutputs {
     }
 };
 
-class WindowsSizedExportsTest : public ::testing::Test {
+class WindowsSizedExportsTest : public ReferenceFixture {
 protected:
-    static void SetUpTestSuite() { s_reference = new ReferenceIdentity(ReadReferenceIdentity()); }
-    static void TearDownTestSuite() {
-        delete s_reference;
-        s_reference = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(m_library) << "LoadLibrary(Kelvo.dll): " << GetLastError();
-        m_exports = FindKelvoExports(m_library);
-        ASSERT_TRUE(m_exports.IsComplete());
-    }
-
     // All three sized exports, with the texts each should give.
     void CheckEverySizedExport() const {
-        const ReferenceIdentity& reference = *s_reference;
+        const ReferenceIdentity& reference = Reference();
         SizedOutputs a;
         ASSERT_EQ(m_exports.pGetHardwareIDABuf(a.Buffer(0), &a.sizes[0], a.Buffer(1), &a.sizes[1], a.Buffer(2),
                                                &a.sizes[2]),
@@ -78,12 +65,7 @@ protected:
         EXPECT_EQ(list.sizes[0], reference.MacList().size());
     }
 
-    LoadedLibrary m_library{L"Kelvo.dll"};
-    KelvoExports m_exports;
-    static ReferenceIdentity* s_reference;
 };
-
-ReferenceIdentity* WindowsSizedExportsTest::s_reference = nullptr;
 
 TEST_F(WindowsSizedExportsTest, AMultithreadedApartmentIsServedAndKept) {
     RunOnFreshThread([&] {
@@ -114,9 +96,9 @@ TEST_F(WindowsSizedExportsTest, NullBuffersWithSizesZeroAskForTheSizes) {
     KELVO_SIZE sizes[3] = {0, 0, 0};
     ASSERT_EQ(m_exports.pGetHardwareIDAExBuf(nullptr, &sizes[0], nullptr, &sizes[1], nullptr, &sizes[2]),
               KELVO_E_BUFFER_TOO_SMALL);
-    EXPECT_EQ(sizes[0], s_reference->MacList().size() + 1);
-    EXPECT_EQ(sizes[1], s_reference->ProcessorBase64().size() + 1);
-    EXPECT_EQ(sizes[2], s_reference->DiskBase64().size() + 1);
+    EXPECT_EQ(sizes[0], Reference().MacList().size() + 1);
+    EXPECT_EQ(sizes[1], Reference().ProcessorBase64().size() + 1);
+    EXPECT_EQ(sizes[2], Reference().DiskBase64().size() + 1);
 
     SizedOutputs outputs(0);
     for (int i = 0; i < 3; ++i) outputs.sizes[i] = sizes[i] - (i == 2 ? 1 : 0);
