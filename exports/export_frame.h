@@ -12,6 +12,9 @@
 class CConnectedScope {
 public:
     explicit CConnectedScope(CWmiConnection& connection) : m_connection(connection), m_bOpen(connection.Connect()) {}
+    // A connection whose waits are bounded (the sized exports).
+    CConnectedScope(CWmiConnection& connection, const CWmiWaitLimit& waits)
+        : m_connection(connection), m_bOpen(connection.ConnectWithin(waits)) {}
     ~CConnectedScope() { Close(); }
 
     CConnectedScope(const CConnectedScope&) = delete;

@@ -3,6 +3,8 @@
 #include "wmi/network_adapter_query.h"
 
 BOOL KELVO_CALL GetMacID(char* pszMacList) {
+    if (pszMacList == nullptr) return FALSE;
+
     CWmiConnection connection;
     CString strMacList;
     CConnectedScope scope(connection);

@@ -1,38 +1,183 @@
-// Kelvo: which machine is this? The four functions each open their own WMI
-// connection on the calling thread, read the machine's identifiers, close
-// the connection and return 1, or return 0 without writing anything when the
-// connection cannot be opened.
-//
-// The char* outputs carry no size: each buffer must hold the whole text and
-// its terminating zero byte. No pointer may be null.
-#pragma once
-
-#include "platform/mfc/afx_string.h"
+/*
+ * kelvo.h: which machine is this?
+ *
+ * Kelvo reads three identifiers of the local machine through WMI (on Linux,
+ * through Kelvo's own WMI layer over sysfs, procfs and CPUID) and hands them
+ * to the caller as text:
+ *
+ *   the MAC text      the MAC address of the first qualifying network adapter,
+ *                     "02:FC:00:00:00:01" (17 characters: six upper-case
+ *                     hexadecimal pairs joined by ':'); or, from the "list"
+ *                     functions, the address of every qualifying adapter in
+ *                     WMI's order, joined by ";;;", with nothing after the
+ *                     last. Empty when no adapter qualifies. Not encoded.
+ *   the processor ID  ProcessorId of Win32_Processor (the last processor WMI
+ *                     returns), in Base64: "QkZFQkZCRkYwMDA5MDZFOQ==".
+ *   the disk ID       PNPDeviceID of Win32_DiskDrive (the last disk WMI
+ *                     returns), in Base64.
+ *
+ * An adapter qualifies when WMI reports it installed, with a MAC address, its
+ * configuration (the one in the same position of WMI's list) IP-enabled, and
+ * its adapter type 0 (Ethernet 802.3).
+ *
+ * The Base64 text uses the RFC 4648 alphabet with '=' padding. A long one is
+ * broken into lines by a line feed (byte 10) after its 72nd character and
+ * after every 71 characters from then on; a Base64 text of 72 + 284*j
+ * characters (72, 356, 640, ...) also keeps the line feed at its end.
+ * A value that WMI does not give is an empty text.
+ *
+ * Every call opens its own WMI connection on the calling thread, runs its
+ * queries, closes the connection and only then writes the caller's outputs.
+ * Kelvo keeps nothing between calls: a second call reads the machine anew.
+ *
+ * ---- Sizes ----
+ *
+ * The longest texts, in bytes with the terminating zero, as Windows and
+ * Kelvo's Linux layer report the identifiers:
+ *
+ *   KELVO_MAC_SIZE              one MAC address (17 characters)
+ *   KELVO_MAC_LIST_SIZE(n)      the MAC list of n qualifying adapters
+ *                               (17 per adapter and 3 between two)
+ *   KELVO_PROCESSOR_ID_SIZE     the processor ID (16 hexadecimal digits give
+ *                               24 Base64 characters)
+ *   KELVO_DISK_ID_SIZE          the disk ID (a device instance identifier has
+ *                               at most 199 characters, which give 268
+ *                               Base64 characters and 3 line feeds)
+ *
+ * The number of qualifying adapters has no bound: a host with virtual
+ * networks may have many. The sized functions below (the ones ending in
+ * "Buf") say how much each text needs; prefer them.
+ *
+ * ---- Threads and COM ----
+ *
+ * Every function may be called from any number of threads at once; calls
+ * share nothing. Each thread passes its own output buffers or strings: an
+ * output object shared between threads needs the caller's own lock, as any
+ * MFC string does.
+ *
+ * On Windows the calls use COM on the calling thread and leave it as they
+ * found it. A thread without COM, or in a single-threaded apartment, is
+ * served in a single-threaded apartment (made for the call and undone after
+ * it, or the thread's own). A thread already in the multithreaded apartment:
+ * GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and GetMacID return 0 there
+ * and write nothing; the sized functions serve it in that apartment and leave
+ * it in it. Kelvo starts no thread of its own.
+ *
+ * ---- The functions ----
+ *
+ * GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and GetMacID (ordinals 1
+ * to 4 of Kelvo.dll) return 1 when the WMI connection opened and the texts
+ * were written, 0 when it could not be opened; on 0 nothing is written. Their
+ * char* outputs carry no size: each buffer must hold its whole text and the
+ * terminating zero byte (see Sizes). A null pointer among them gives 0 at
+ * once, with nothing written and COM untouched. They wait for WMI as long as
+ * WMI takes.
+ *
+ * GetHardwareIDABuf, GetHardwareIDAExBuf and GetMacIDBuf (ordinals 5 to 7)
+ * give the same texts as GetHardwareIDA, GetHardwareIDAEx and GetMacID, into
+ * buffers of a size the caller states, and return one of the KELVO_ results
+ * below. Each size follows the convention of Windows' GetComputerNameA:
+ *
+ *   - on entry, *pcb... is the capacity of its buffer in bytes;
+ *   - on KELVO_OK every text and its terminating zero were written, and each
+ *     size holds the length of its text, without the zero byte;
+ *   - when any text does not fit, nothing is written to any buffer, every
+ *     size holds the bytes its text needs with the zero byte, and the result
+ *     is KELVO_E_BUFFER_TOO_SMALL. So null buffers with sizes of 0 ask for
+ *     the sizes (a second call may find the machine changed: loop until
+ *     KELVO_OK);
+ *   - on every other result no buffer is written and the sizes stay as they
+ *     were.
+ *
+ * The sized functions wait for WMI at most KELVO_DEADLINE_MS milliseconds in
+ * all, from the call's start to its return (WMI's own bound on connecting is
+ * the same two minutes); past it they give KELVO_E_TIMEOUT.
+ */
+#ifndef KELVO_H
+#define KELVO_H
 
 #if defined(_WIN32)
+#include <windows.h>
+#else
+#include <stdint.h>
+#endif
+
+#if defined(_WIN32)
+#if defined(KELVO_BUILDING)
 #define KELVO_API
+#else
+#define KELVO_API __declspec(dllimport)
+#endif
 #define KELVO_CALL __cdecl
+typedef DWORD KELVO_SIZE;
 #else
 #define KELVO_API __attribute__((visibility("default")))
 #define KELVO_CALL
+typedef uint32_t KELVO_SIZE;
 #endif
 
+/* The longest texts, in bytes with the terminating zero (see Sizes). */
+#define KELVO_MAC_SIZE 18
+#define KELVO_MAC_LIST_SIZE(n) ((n) > 0 ? 20 * (n) - 2 : 1)
+#define KELVO_PROCESSOR_ID_SIZE 25
+#define KELVO_DISK_ID_SIZE 272
+
+/* How long a sized function may wait for WMI in all, in milliseconds. */
+#define KELVO_DEADLINE_MS 120000
+
+/* The results of the sized functions. */
+#define KELVO_OK 0
+/* COM could not be initialised on the thread, or WMI's root\cimv2 namespace
+   could not be reached (the service is missing, access was denied). */
+#define KELVO_E_NO_CONNECTION 1
+/* A text does not fit its buffer; the sizes say what each needs. */
+#define KELVO_E_BUFFER_TOO_SMALL 2
+/* A size pointer is null, or a buffer is null while its size is not 0. */
+#define KELVO_E_INVALID_ARGUMENT 3
+/* WMI did not answer within KELVO_DEADLINE_MS. */
+#define KELVO_E_TIMEOUT 4
+/* Memory ran out during the call. */
+#define KELVO_E_OUT_OF_MEMORY 5
+
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-// The MAC text of the first qualifying adapter, the processor identifier and
-// the disk drive identifier (both in Base64), into the caller's strings. A
-// value that is not found leaves the caller's text; the processor and disk
-// texts are then encoded as they stand.
-KELVO_API BOOL KELVO_CALL GetHardwareID(CString& strMac, CString& strProcessorID, CString& strDiskDriveID);
+/* The MAC text of the first qualifying adapter, the processor ID and the disk
+   ID, into the caller's buffers. 1, or 0 with nothing written. */
+KELVO_API int KELVO_CALL GetHardwareIDA(char* pszMac, char* pszProcessorID, char* pszDiskDriveID);
 
-// The same three texts into the caller's buffers; a value not found is empty.
-KELVO_API BOOL KELVO_CALL GetHardwareIDA(char* pszMac, char* pszProcessorID, char* pszDiskDriveID);
+/* As GetHardwareIDA, with the MAC list of every qualifying adapter in the
+   first buffer. */
+KELVO_API int KELVO_CALL GetHardwareIDAEx(char* pszMacList, char* pszProcessorID, char* pszDiskDriveID);
 
-// As GetHardwareIDA, with the MAC addresses of all qualifying adapters,
-// joined by ";;;", in the first buffer.
-KELVO_API BOOL KELVO_CALL GetHardwareIDAEx(char* pszMacList, char* pszProcessorID, char* pszDiskDriveID);
+/* The MAC list of every qualifying adapter. 1, or 0 with nothing written. */
+KELVO_API int KELVO_CALL GetMacID(char* pszMacList);
 
-// The MAC addresses of all qualifying adapters, joined by ";;;".
-KELVO_API BOOL KELVO_CALL GetMacID(char* pszMacList);
+/* GetHardwareIDA's texts into sized buffers; a KELVO_ result. */
+KELVO_API int KELVO_CALL GetHardwareIDABuf(char* pszMac, KELVO_SIZE* pcbMac, char* pszProcessorID,
+                                           KELVO_SIZE* pcbProcessorID, char* pszDiskDriveID,
+                                           KELVO_SIZE* pcbDiskDriveID);
 
-}  // extern "C"
+/* GetHardwareIDAEx's texts into sized buffers; a KELVO_ result. */
+KELVO_API int KELVO_CALL GetHardwareIDAExBuf(char* pszMacList, KELVO_SIZE* pcbMacList, char* pszProcessorID,
+                                             KELVO_SIZE* pcbProcessorID, char* pszDiskDriveID,
+                                             KELVO_SIZE* pcbDiskDriveID);
+
+/* GetMacID's text into a sized buffer; a KELVO_ result. */
+KELVO_API int KELVO_CALL GetMacIDBuf(char* pszMacList, KELVO_SIZE* pcbMacList);
+
+#ifdef __cplusplus
+}  /* extern "C" */
+
+/* For C++ hosts: the three texts into the caller's CString objects (Kelvo's
+   MFC-style string class, from the same shared library the host links). 1,
+   or 0 with the strings untouched. The strings are not emptied first: a value
+   that WMI does not give leaves the caller's text, and the processor and disk
+   texts are then encoded as they stand. */
+#include "platform/mfc/afx_string.h"
+
+extern "C" KELVO_API int KELVO_CALL GetHardwareID(CString& strMac, CString& strProcessorID, CString& strDiskDriveID);
+#endif
+
+#endif /* KELVO_H */

@@ -19,31 +19,54 @@ void ReleaseAndClear(TInterface*& pInterface) {
 
 // The text and the file are built with the object; the body then clears the
 // interface pointers. Nothing here touches COM.
-CWmiConnection::CWmiConnection() {
+CWmiConnection::CWmiConnection() : m_hrConnectError(S_OK), m_bOutOfMemory(false) {
     m_pLocator = nullptr;
     m_pServices = nullptr;
 }
 
 CWmiConnection::~CWmiConnection() = default;
 
-BOOL CWmiConnection::AbandonConnect() {
+BOOL CWmiConnection::AbandonConnect(HRESULT hr) {
     ReleaseAndClear(m_pServices);
     ReleaseAndClear(m_pLocator);
     CoUninitialize();
+    m_hrConnectError = hr;
     return FALSE;
 }
 
 BOOL CWmiConnection::Connect() {
-    if (FAILED(CoInitialize(nullptr))) return FALSE;
+    m_waits = CWmiWaitLimit();
+    m_bOutOfMemory = false;
+    return Open(Apartment::SingleThreadedOnly, 0);
+}
+
+BOOL CWmiConnection::ConnectWithin(const CWmiWaitLimit& waits) {
+    m_waits = waits;
+    m_bOutOfMemory = false;
+    return Open(Apartment::AnyApartment, WBEM_FLAG_CONNECT_USE_MAX_WAIT);
+}
+
+BOOL CWmiConnection::Open(Apartment apartment, LONG lConnectFlags) {
+    HRESULT hr = CoInitialize(nullptr);
+    if (hr == RPC_E_CHANGED_MODE && apartment == Apartment::AnyApartment) {
+        // The thread is in the multithreaded apartment: join it once more, so
+        // that Disconnect's CoUninitialize is balanced and the thread stays
+        // in it.
+        hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    }
+    if (FAILED(hr)) {
+        m_hrConnectError = hr;
+        return FALSE;
+    }
 
     m_pLocator = nullptr;
     m_pServices = nullptr;
 
-    HRESULT hr = CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                  reinterpret_cast<LPVOID*>(&m_pLocator));
+    hr = CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                          reinterpret_cast<LPVOID*>(&m_pLocator));
     if (FAILED(hr)) {
         m_pLocator = nullptr;
-        return AbandonConnect();
+        return AbandonConnect(hr);
     }
 
     ScopedBstr bstrNamespace;
@@ -51,21 +74,27 @@ BOOL CWmiConnection::Connect() {
         const CString strNamespace(kNamespace);
         bstrNamespace.Reset(strNamespace.AllocSysString());
     } catch (const CMemoryException&) {
-        return AbandonConnect();
+        return AbandonConnect(E_OUTOFMEMORY);
     }
 
-    hr = m_pLocator->ConnectServer(bstrNamespace.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+    hr = m_pLocator->ConnectServer(bstrNamespace.Get(), nullptr, nullptr, nullptr, lConnectFlags, nullptr, nullptr,
                                    &m_pServices);
     bstrNamespace.Reset();
     if (FAILED(hr)) {
         m_pServices = nullptr;
-        return AbandonConnect();
+        return AbandonConnect(hr);
     }
 
     hr = CoSetProxyBlanket(m_pServices, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
                            RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
-    if (FAILED(hr)) return AbandonConnect();
+    if (FAILED(hr)) return AbandonConnect(hr);
+    m_hrConnectError = S_OK;
     return TRUE;
+}
+
+void CWmiConnection::NoteStepResult(HRESULT hr) {
+    if (IsOutOfMemory(hr)) m_bOutOfMemory = true;
+    if (m_waits.IsBounded() && IsWmiTimeout(hr)) m_waits.NoteTimedOut();
 }
 
 BOOL CWmiConnection::Disconnect() {

@@ -4,6 +4,7 @@
 
 #include "platform/mfc/afx.h"
 #include "platform/wmi_platform.h"
+#include "wmi/wmi_wait_limit.h"
 
 class CWmiConnection {
 public:
@@ -15,18 +16,47 @@ public:
 
     // Initialises COM on the calling thread as a single-threaded apartment,
     // creates the locator, connects to root\cimv2 and sets the proxy
-    // security. FALSE leaves nothing held and COM on the thread as it was.
+    // security; every wait of the connection is then without limit. FALSE
+    // leaves nothing held and COM on the thread as it was (a thread in the
+    // multithreaded apartment gets FALSE).
     BOOL Connect();
+
+    // As Connect, with every wait of the connection bounded by waits: the
+    // locator connects with WBEM_FLAG_CONNECT_USE_MAX_WAIT and the queries
+    // wait at most until the deadline. A thread already in the
+    // multithreaded apartment is served there, and stays there.
+    BOOL ConnectWithin(const CWmiWaitLimit& waits);
 
     // Releases both interfaces and uninitialises COM once. Always TRUE.
     BOOL Disconnect();
+
+    // Why the last Connect or ConnectWithin failed: the HRESULT of the step
+    // that failed (E_OUTOFMEMORY when the namespace text could not be made).
+    // S_OK after a successful one.
+    HRESULT ConnectError() const { return m_hrConnectError; }
+
+    // Takes note of what a query's step answered that the query routines do
+    // not pass on: a wait that ran out (on a bounded connection), or memory
+    // that ran out. The sized exports report these.
+    void NoteStepResult(HRESULT hr);
+    bool RanOutOfMemory() const { return m_bOutOfMemory; }
 
     IWbemLocator* m_pLocator;
     IWbemServices* m_pServices;
     CString m_strText;
     CStdioFile m_file;
 
+    // The waits of the queries on this connection.
+    CWmiWaitLimit m_waits;
+
 private:
-    // Undoes a Connect that failed after CoInitialize had succeeded.
-    BOOL AbandonConnect();
+    enum class Apartment { SingleThreadedOnly, AnyApartment };
+
+    BOOL Open(Apartment apartment, LONG lConnectFlags);
+    // Undoes a Connect that failed after COM was initialised, keeping hr as
+    // the reason.
+    BOOL AbandonConnect(HRESULT hr);
+
+    HRESULT m_hrConnectError;
+    bool m_bOutOfMemory;
 };

@@ -7,9 +7,11 @@ namespace {
 
 // Reads one property of pObject into var. The value counts only when Get
 // returned exactly S_OK and the value is not null.
-bool ReadProperty(IWbemClassObject* pObject, const CString& strName, ScopedVariant& var) {
+bool ReadProperty(CWmiConnection& connection, IWbemClassObject* pObject, const CString& strName,
+                  ScopedVariant& var) {
     ScopedBstr bstrName(strName.AllocSysString());
     const HRESULT hr = pObject->Get(bstrName.Get(), 0, var.Receive(), nullptr, nullptr);
+    connection.NoteStepResult(hr);
     return hr == S_OK && var.Type() != VT_NULL;
 }
 
@@ -46,12 +48,23 @@ BOOL CWmiQuery::ExecQuery(CString strQuery) {
     m_pObject = nullptr;
     m_pEnum = nullptr;
 
+    // A bounded connection asks nothing more once a wait was cut short, and
+    // runs its queries semi-synchronously, so that every wait for WMI is a
+    // Next with a timeout.
+    CWmiWaitLimit& waits = m_pConnection->m_waits;
+    if (waits.IsBounded() && (waits.TimedOut() || waits.HasExpired())) {
+        waits.NoteTimedOut();
+        return FALSE;
+    }
+    const LONG lFlags = waits.IsBounded() ? WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY : WBEM_FLAG_FORWARD_ONLY;
+
     ScopedBstr bstrLanguage(SysAllocString(OLESTR("WQL")));
     ScopedBstr bstrQuery(strQuery.AllocSysString());
-    const HRESULT hr = m_pConnection->m_pServices->ExecQuery(bstrLanguage.Get(), bstrQuery.Get(),
-                                                             WBEM_FLAG_FORWARD_ONLY, nullptr, &m_pEnum);
+    const HRESULT hr =
+        m_pConnection->m_pServices->ExecQuery(bstrLanguage.Get(), bstrQuery.Get(), lFlags, nullptr, &m_pEnum);
     bstrQuery.Reset();
     bstrLanguage.Reset();
+    m_pConnection->NoteStepResult(hr);
     if (FAILED(hr)) {
         m_pEnum = nullptr;
         return FALSE;
@@ -64,10 +77,29 @@ BOOL CWmiQuery::NextObject(ULONG* pnReturned) {
         m_pObject->Release();
         m_pObject = nullptr;
     }
-    const HRESULT hr = m_pEnum->Next(WBEM_INFINITE, 1, &m_pObject, pnReturned);
+    CWmiWaitLimit& waits = m_pConnection->m_waits;
+    const LONG lTimeout = waits.NextTimeout();
+    if (waits.IsBounded() && lTimeout == 0) {
+        // Nothing is left of the deadline.
+        waits.NoteTimedOut();
+        *pnReturned = 0;
+        return FALSE;
+    }
+    const HRESULT hr = m_pEnum->Next(lTimeout, 1, &m_pObject, pnReturned);
+    m_pConnection->NoteStepResult(hr);
     if (FAILED(hr) || *pnReturned == 0) {
         // Nothing became current, whatever the enumerator left in the slot.
         m_pObject = nullptr;
+    }
+    if (waits.IsBounded() && IsWmiTimeout(hr)) {
+        // The wait ran out (WBEM_S_TIMEDOUT comes with nothing returned); the
+        // walk ends as failed.
+        if (m_pObject != nullptr) {
+            m_pObject->Release();
+            m_pObject = nullptr;
+        }
+        *pnReturned = 0;
+        return FALSE;
     }
     return SUCCEEDED(hr) ? TRUE : FALSE;
 }
@@ -82,7 +114,7 @@ void CWmiQuery::ReleaseObjects() {
 CString CWmiQuery::GetStringProperty(CString strName) {
     CString strValue;
     ScopedVariant var;
-    if (ReadProperty(m_pObject, strName, var) && var.Type() == VT_BSTR) {
+    if (ReadProperty(*m_pConnection, m_pObject, strName, var) && var.Type() == VT_BSTR) {
         strValue = static_cast<LPCWSTR>(var.Get().bstrVal);
         strValue.TrimLeft();
         strValue.TrimRight();
@@ -93,13 +125,13 @@ CString CWmiQuery::GetStringProperty(CString strName) {
 int CWmiQuery::GetByteProperty(CString strName) {
     ScopedVariant var;
     LONGLONG nValue = 0;
-    if (!ReadProperty(m_pObject, strName, var) || !IntegerValue(var.Get(), &nValue)) return 0;
+    if (!ReadProperty(*m_pConnection, m_pObject, strName, var) || !IntegerValue(var.Get(), &nValue)) return 0;
     return static_cast<signed char>(static_cast<unsigned char>(nValue & 0xFF));
 }
 
 BOOL CWmiQuery::GetBoolProperty(CString strName) {
     ScopedVariant var;
     LONGLONG nValue = 0;
-    if (!ReadProperty(m_pObject, strName, var) || !IntegerValue(var.Get(), &nValue)) return FALSE;
+    if (!ReadProperty(*m_pConnection, m_pObject, strName, var) || !IntegerValue(var.Get(), &nValue)) return FALSE;
     return static_cast<VARIANT_BOOL>(nValue & 0xFFFF) == VARIANT_TRUE ? TRUE : FALSE;
 }

@@ -19,11 +19,15 @@ public:
     virtual int Reserved();
 
     // Runs strQuery (WQL, forward only) on the connection's services. TRUE when
-    // WMI accepted it; the enumerator is then held.
+    // WMI accepted it; the enumerator is then held. On a bounded connection
+    // the query also returns at once (its objects come through Next), and
+    // none runs once a wait was cut short or the deadline has passed.
     BOOL ExecQuery(CString strQuery);
-    // Steps to the next object, waiting without a time limit. TRUE when the
-    // call succeeded; *pnReturned is then 1 for a new current object, 0 at
-    // the end of the results.
+    // Steps to the next object, waiting as long as the connection's waits
+    // allow (without limit for Connect). TRUE when the call succeeded;
+    // *pnReturned is then 1 for a new current object, 0 at the end of the
+    // results. A wait that ran out gives FALSE and is noted on the
+    // connection.
     BOOL NextObject(ULONG* pnReturned);
     // Releases the current object and the enumerator.
     void ReleaseObjects();

@@ -37,11 +37,17 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             call = ++m_nextCalls;
         }
-        const HRESULT answer = AskProvider(
+        HRESULT answer = AskProvider(
             PlatformStep::Next, [&] { return StepArgs{SignedArg(lTimeout), UnsignedArg(uCount)}; }, m_className, call);
         if (FAILED(answer)) return answer;
         if (apObjects == nullptr || puReturned == nullptr || uCount == 0) return WBEM_E_INVALID_PARAMETER;
         if (lTimeout < 0 && lTimeout != WBEM_INFINITE) return WBEM_E_INVALID_PARAMETER;
+        if (answer == WBEM_S_TIMEDOUT) {
+            // A stalled step: a caller with a timeout gets nothing and stays
+            // where it was; one that waits without limit gets its objects.
+            if (lTimeout != WBEM_INFINITE) return WBEM_S_TIMEDOUT;
+            answer = S_OK;
+        }
 
         std::lock_guard<std::mutex> lock(m_mutex);
         ULONG handed = 0;

@@ -20,6 +20,7 @@ typedef LONG CIMTYPE;
 #define WBEM_E_OUT_OF_MEMORY KelvoHresult(0x80041006u)
 #define WBEM_E_NOT_SUPPORTED KelvoHresult(0x8004100Cu)
 #define WBEM_E_LOCAL_CREDENTIALS KelvoHresult(0x80041064u)
+#define WBEM_E_TIMED_OUT KelvoHresult(0x80041069u)
 
 // The CIM types Get reports for the values the stand-in hands out.
 enum CIMTYPE_ENUMERATION {

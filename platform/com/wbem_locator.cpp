@@ -40,7 +40,7 @@ public:
                                             IWbemServices** ppNamespace) override {
         if (ppNamespace != nullptr) *ppNamespace = nullptr;
         return GuardStep(WBEM_E_OUT_OF_MEMORY, [&] {
-            const HRESULT answer = AskProvider(PlatformStep::ConnectServer, [&] {
+            HRESULT answer = AskProvider(PlatformStep::ConnectServer, [&] {
                 return StepArgs{BstrArg(strNetworkResource), BstrArg(strUser), BstrArg(strPassword),
                                 BstrArg(strLocale), HexArg(static_cast<uint32_t>(lSecurityFlags)),
                                 BstrArg(strAuthority), PointerArg(pCtx)};
@@ -50,6 +50,12 @@ public:
             if ((lSecurityFlags & ~kKnownConnectFlags) != 0) return WBEM_E_INVALID_PARAMETER;
             if (!IsLocalCimv2(BstrView(strNetworkResource))) return WBEM_E_INVALID_NAMESPACE;
             if (IsGiven(strUser) || IsGiven(strPassword)) return WBEM_E_LOCAL_CREDENTIALS;
+            if (answer == WBEM_S_TIMEDOUT) {
+                // A stalled service: a caller who asked for WMI's maximum
+                // wait gets WBEM_E_TIMED_OUT; any other waits it out.
+                if ((lSecurityFlags & WBEM_FLAG_CONNECT_USE_MAX_WAIT) != 0) return WBEM_E_TIMED_OUT;
+                answer = S_OK;
+            }
             return StepResult(answer, CreateWbemServices(ppNamespace));
         });
     }

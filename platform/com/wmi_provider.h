@@ -128,6 +128,13 @@ public:
     // returned instead of the step's own result when that result is a
     // success, while a step that fails still returns its own error.
     // CoUninitialize cannot fail: it reports its call and ignores the answer.
+    //
+    // WBEM_S_TIMEDOUT for ConnectServer or Next stalls the step: the service
+    // answers only after any finite wait its caller gives. ConnectServer with
+    // WBEM_FLAG_CONNECT_USE_MAX_WAIT then fails with WBEM_E_TIMED_OUT, and
+    // Next with a timeout other than WBEM_INFINITE returns WBEM_S_TIMEDOUT
+    // with nothing returned and the enumerator where it was; a caller that
+    // waits without limit gets the step's usual result.
     virtual HRESULT OnCall(const PlatformCall& call);
 
     // Called for every reference taken or released on a stand-in object,

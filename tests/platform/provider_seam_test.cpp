@@ -15,6 +15,7 @@ namespace {
 using kelvo_com::CurrentApartment;
 
 const HRESULT kRefused = WBEM_E_ACCESS_DENIED;
+const HRESULT kPartialResults = KelvoHresult(0x00040010u);  // WBEM_S_PARTIAL_RESULTS
 
 template <typename Check>
 void OnFreshThread(Check check) {
@@ -131,12 +132,12 @@ TEST_F(ProviderSeamTest, OtherSuccessCodesLetTheStepRunAndComeBack) {
         CoUninitialize();
     });
     ASSERT_NO_FATAL_FAILURE(Prepare());
-    provider.Answer(PlatformStep::Next, WBEM_S_TIMEDOUT);
+    provider.Answer(PlatformStep::Next, kPartialResults);
     provider.FailGet("Win32_NetworkAdapter", "Name", WBEM_S_FALSE);
     provider.FailGet("Win32_NetworkAdapter", "Missing", WBEM_S_FALSE);
 
     ULONG returned = 0;
-    EXPECT_EQ(WBEM_S_TIMEDOUT, enumerator->Next(WBEM_INFINITE, 1, object.Receive(), &returned));
+    EXPECT_EQ(kPartialResults, enumerator->Next(WBEM_INFINITE, 1, object.Receive(), &returned));
     ASSERT_EQ(1u, returned);
     ScopedVariant value;
     EXPECT_EQ(WBEM_S_FALSE, object->Get(u"Name", 0, value.Receive(), nullptr, nullptr));
@@ -144,6 +145,45 @@ TEST_F(ProviderSeamTest, OtherSuccessCodesLetTheStepRunAndComeBack) {
     EXPECT_EQ("eth1", Utf8Of(value.Get().bstrVal));
     // A step that fails of itself keeps its own error.
     EXPECT_EQ(WBEM_E_NOT_FOUND, object->Get(u"Missing", 0, value.Receive(), nullptr, nullptr));
+}
+
+TEST_F(ProviderSeamTest, AStalledNextRunsOutOnlyForACallerWithATimeout) {
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    provider.StallNext("Win32_NetworkAdapter", 2);
+    provider.StallNext("Win32_NetworkAdapter", 3);
+    for (LONG timeout : {0, 50, 120000}) {
+        SCOPED_TRACE(timeout);
+        ComPtr<IEnumWbemClassObject> fresh;
+        ASSERT_EQ(S_OK, Query(services.Get(), u"select * from Win32_NetworkAdapter", &fresh));
+        ULONG returned = 1;
+        IWbemClassObject* next = object.Get();
+        ASSERT_EQ(S_OK, fresh->Next(timeout, 1, object.Receive(), &returned)) << "the first step does not stall";
+        EXPECT_EQ(WBEM_S_TIMEDOUT, fresh->Next(timeout, 1, &next, &returned));
+        EXPECT_EQ(nullptr, next);
+        EXPECT_EQ(0u, returned);
+        // The enumerator stays where it was: a caller that waits without
+        // limit gets the second object.
+        ASSERT_EQ(S_OK, fresh->Next(WBEM_INFINITE, 1, object.Receive(), &returned));
+        ASSERT_EQ(1u, returned);
+        ScopedVariant value;
+        ASSERT_EQ(S_OK, object->Get(u"Name", 0, value.Receive(), nullptr, nullptr));
+        EXPECT_EQ("eth1", Utf8Of(value.Get().bstrVal));
+    }
+}
+
+TEST_F(ProviderSeamTest, AStalledConnectServerTimesOutOnlyWithTheMaximumWait) {
+    provider.StallConnectServer();
+    ComPtr<IWbemLocator> locator;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                                     locator.ReceiveVoid()));
+    ScopedBstr name(SysAllocString(u"root\\cimv2"));
+    IWbemServices* connected = nullptr;
+    EXPECT_EQ(WBEM_E_TIMED_OUT, locator->ConnectServer(name.Get(), nullptr, nullptr, nullptr,
+                                                       WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr, &connected));
+    EXPECT_EQ(nullptr, connected);
+    ASSERT_EQ(S_OK, locator->ConnectServer(name.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                           services.Receive()));
+    EXPECT_TRUE(services);
 }
 
 PlatformCall Expected(PlatformStep step, std::vector<std::string> args, std::string className = "", int index = 0) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <sstream>
+#include <thread>
 
 namespace kelvo_test {
 
@@ -48,6 +49,16 @@ std::string HresultText(HRESULT hr) {
 StepRule& StepRule::OfClass(const std::string& className) {
     m_anyClass = false;
     m_className = className;
+    return *this;
+}
+
+StepRule& StepRule::Taking(std::chrono::milliseconds delay) {
+    m_delay = delay;
+    return *this;
+}
+
+StepRule& StepRule::Running(std::function<void()> action) {
+    m_action = std::move(action);
     return *this;
 }
 
@@ -141,6 +152,12 @@ StepRule& ScriptedProvider::FailGet(const std::string& className, const std::str
     return Answer(PlatformStep::Get, hr).OfClass(className).Named(propertyName);
 }
 
+StepRule& ScriptedProvider::StallConnectServer() { return Answer(PlatformStep::ConnectServer, WBEM_S_TIMEDOUT); }
+
+StepRule& ScriptedProvider::StallNext(const std::string& className, int k) {
+    return Answer(PlatformStep::Next, WBEM_S_TIMEDOUT).OfClass(className).AtIndex(k);
+}
+
 // ---- ScriptedProvider: the provider's part ----
 
 HRESULT ScriptedProvider::QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) {
@@ -152,23 +169,31 @@ HRESULT ScriptedProvider::QueryClass(const std::string& className, std::vector<W
 }
 
 HRESULT ScriptedProvider::OnCall(const PlatformCall& call) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const int occurrence = ++m_occurrences[call.step];
     HRESULT answer = S_OK;
-    for (const StepRule& rule : m_rules) {
-        if (rule.Matches(call, occurrence)) {
-            answer = rule.Result();
-            break;
+    std::chrono::milliseconds delay{0};
+    std::function<void()> action;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int occurrence = ++m_occurrences[call.step];
+        for (const StepRule& rule : m_rules) {
+            if (rule.Matches(call, occurrence)) {
+                answer = rule.Result();
+                delay = rule.Delay();
+                action = rule.Action();
+                break;
+            }
+        }
+        // Running out of memory while taking note loses the note, not the
+        // answer; the lost note is reported by ReferencesBalanced.
+        try {
+            m_calls.push_back(call);
+            m_journal.push_back(CallLine(call, answer));
+        } catch (const std::bad_alloc&) {
+            m_recordLost = true;
         }
     }
-    // Running out of memory while taking note loses the note, not the
-    // answer; the lost note is reported by ReferencesBalanced.
-    try {
-        m_calls.push_back(call);
-        m_journal.push_back(CallLine(call, answer));
-    } catch (const std::bad_alloc&) {
-        m_recordLost = true;
-    }
+    if (action) action();
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
     return answer;
 }
 

@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -61,9 +63,17 @@ public:
     // The n-th call of the step this provider has seen, from 1, counting
     // every call of the step whatever the other filters say.
     StepRule& OnOccurrence(int n);
+    // The matched call takes this long (on the caller's thread) before the
+    // provider answers.
+    StepRule& Taking(std::chrono::milliseconds delay);
+    // The matched call first runs action on the caller's thread, outside the
+    // provider's lock, so a test can look at its own state at that step.
+    StepRule& Running(std::function<void()> action);
 
     PlatformStep Step() const { return m_step; }
     HRESULT Result() const { return m_result; }
+    std::chrono::milliseconds Delay() const { return m_delay; }
+    const std::function<void()>& Action() const { return m_action; }
     bool Matches(const PlatformCall& call, int occurrence) const;
 
 private:
@@ -76,6 +86,8 @@ private:
     bool m_anyName = true;
     std::string m_propertyName;
     int m_occurrence = 0;  // 0: any
+    std::chrono::milliseconds m_delay{0};
+    std::function<void()> m_action;
 };
 
 class ScriptedProvider final : public kelvo_com::WmiProvider {
@@ -122,6 +134,13 @@ public:
     // Get of the property on every object of the class fails with hr; add
     // .AtIndex(n) for the n-th object only (from 0).
     StepRule& FailGet(const std::string& className, const std::string& propertyName, HRESULT hr);
+
+    // A service that hangs (see WmiProvider::OnCall): every ConnectServer, or
+    // the k-th Next of every query of the class, answers only after any
+    // finite wait its caller gives, and at once to a caller that waits
+    // without limit.
+    StepRule& StallConnectServer();
+    StepRule& StallNext(const std::string& className, int k);
 
     // ---- The record ----
 
