@@ -8,7 +8,11 @@ BOOL WINAPI KelvoDllEntry(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved
             // The hook first: a refusal ends the notification before the
             // runtime starts.
             if (_pRawDllMain != nullptr && !_pRawDllMain(hInstance, dwReason, lpReserved)) return FALSE;
-            return DllMainCRTStartup(hInstance, dwReason, lpReserved);
+            if (DllMainCRTStartup(hInstance, dwReason, lpReserved)) return TRUE;
+            // A refused process attach, in the runtime's start or in
+            // DllMain: the host gets back the lists the hook parked.
+            if (dwReason == DLL_PROCESS_ATTACH && _pRawDllMain != nullptr) GiveBackParkedLists();
+            return FALSE;
 
         case DLL_PROCESS_DETACH:
         case DLL_THREAD_DETACH: {

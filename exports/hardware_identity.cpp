@@ -8,24 +8,29 @@
 namespace {
 
 // Replaces the string's text by its Base64 form; an empty text, or one the
-// coder cannot encode, leaves the string empty.
-void EncodeInPlace(CBase64Coder& coder, CString& strText) {
-    strText = coder.Encode(static_cast<LPCSTR>(strText), strText.GetLength());
+// coder cannot encode, leaves the string empty. False when a text was there
+// and the coder could not encode it.
+bool EncodeInPlace(CBase64Coder& coder, CString& strText) {
+    const bool bHadText = !strText.IsEmpty();
+    const char* pszEncoded = coder.Encode(static_cast<LPCSTR>(strText), strText.GetLength());
+    strText = pszEncoded;
+    return pszEncoded != nullptr || !bHadText;
 }
 
 }  // namespace
 
-void QueryHardwareIdentity(CWmiConnection& connection, CBase64Coder& coder, CString& strMac,
+bool QueryHardwareIdentity(CWmiConnection& connection, CBase64Coder& coder, CString& strMac,
                            CString& strProcessorID, CString& strDiskDriveID, MacText macText) {
+    bool bEncoded = true;
     {
         CProcessorQuery query(&connection);
         query.GetProcessorID(strProcessorID);
-        EncodeInPlace(coder, strProcessorID);
+        bEncoded = EncodeInPlace(coder, strProcessorID) && bEncoded;
     }
     {
         CDiskDriveQuery query(&connection);
         query.GetDiskDriveID(strDiskDriveID);
-        EncodeInPlace(coder, strDiskDriveID);
+        bEncoded = EncodeInPlace(coder, strDiskDriveID) && bEncoded;
     }
     {
         CNetworkAdapterQuery query(&connection);
@@ -35,6 +40,7 @@ void QueryHardwareIdentity(CWmiConnection& connection, CBase64Coder& coder, CStr
             query.GetMacAddressList(strMac);
         }
     }
+    return bEncoded;
 }
 
 BOOL CopyHardwareIdentity(MacText macText, char* pszMac, char* pszProcessorID, char* pszDiskDriveID) {

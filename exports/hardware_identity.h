@@ -15,8 +15,9 @@ enum class MacText {
 // Reads the processor and disk-drive identifiers into their strings and
 // encodes each in place with the coder, then reads the MAC text. A query
 // that writes nothing leaves its string's text, which is then encoded as it
-// stands.
-void QueryHardwareIdentity(CWmiConnection& connection, CBase64Coder& coder, CString& strMac,
+// stands. False when a text could not be encoded (its string is then empty,
+// as the original exports hand it out).
+bool QueryHardwareIdentity(CWmiConnection& connection, CBase64Coder& coder, CString& strMac,
                            CString& strProcessorID, CString& strDiskDriveID, MacText macText);
 
 // The frame of the exports with char* outputs: connect, query into empty

@@ -38,3 +38,11 @@ BOOL WINAPI DllMainCRTStartup(HANDLE hDllHandle, DWORD dwReason, LPVOID lpReserv
 BOOL WINAPI KelvoDllEntry(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
 
 }  // extern "C"
+
+// Puts the heads that RawDllMain parked back at the head of the module
+// state's lists, as AfxInitExtensionModule does when it registers the
+// library. The entry point calls it when a process attach fails after the
+// hook ran: when the runtime's own start fails, DllMain and its registration
+// never run, and the host would be left without its lists. Giving back what
+// a failed registration already gave back changes nothing.
+void GiveBackParkedLists();

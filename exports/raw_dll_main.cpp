@@ -11,3 +11,9 @@ BOOL WINAPI RawDllMain(HINSTANCE /*hInstance*/, DWORD dwReason, LPVOID /*lpReser
     }
     return TRUE;
 }
+
+void GiveBackParkedLists() {
+    AFX_MODULE_STATE* pModuleState = AfxGetModuleState();
+    pModuleState->m_classList.m_pHead = pModuleState->m_pClassInit;
+    pModuleState->m_factoryList.m_pHead = pModuleState->m_pFactoryInit;
+}

@@ -3,7 +3,7 @@
 int ConnectFailureResult(const CWmiConnection& connection) {
     const HRESULT hr = connection.ConnectError();
     if (IsWmiTimeout(hr) || connection.m_waits.HasExpired()) return KELVO_E_TIMEOUT;
-    if (hr == E_OUTOFMEMORY || hr == WBEM_E_OUT_OF_MEMORY) return KELVO_E_OUT_OF_MEMORY;
+    if (IsOutOfMemory(hr)) return KELVO_E_OUT_OF_MEMORY;
     return KELVO_E_NO_CONNECTION;
 }
 

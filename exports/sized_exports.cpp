@@ -12,7 +12,10 @@ int SizedHardwareIdentity(MacText macText, char* pszMac, KELVO_SIZE* pcbMac, cha
     const SizedOutput outputs[] = {{pszMac, pcbMac}, {pszProcessorID, pcbProcessorID}, {pszDiskDriveID, pcbDiskDriveID}};
     return RunSizedExport(outputs, [macText](CWmiConnection& connection, CString* pTexts) {
         CBase64Coder coder;
-        QueryHardwareIdentity(connection, coder, pTexts[0], pTexts[1], pTexts[2], macText);
+        // The coder fails only when it cannot have the memory it needs.
+        if (!QueryHardwareIdentity(connection, coder, pTexts[0], pTexts[1], pTexts[2], macText)) {
+            AfxThrowMemoryException();
+        }
     });
 }
 

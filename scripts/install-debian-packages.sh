@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kelvo needs on Debian: the native
-# toolchain and test libraries, and for the Windows build mingw-w64 (i686)
-# with wine32. Runs apt-get as root, through sudo when not root.
+# toolchain and test libraries; with --with-windows, for the Windows build
+# mingw-w64 (i686) with wine32; with --with-checks, clang with its sanitizer
+# and libFuzzer runtimes, and valgrind, for the thread, fuzz and memory
+# checks. Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
 as_root() {
@@ -10,11 +12,17 @@ as_root() {
 
 native=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev)
 windows=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32 file)
+checks=(clang libclang-rt-14-dev valgrind)
 
 want=("${native[@]}")
-if [ "${1:-}" = "--with-windows" ]; then
-  want+=("${windows[@]}")
-fi
+with_windows=false
+for option in "$@"; do
+  case "$option" in
+    --with-windows) want+=("${windows[@]}"); with_windows=true ;;
+    --with-checks) want+=("${checks[@]}") ;;
+    *) echo "install-debian-packages.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${want[@]}"; do
@@ -24,7 +32,7 @@ for package in "${want[@]}"; do
 done
 [ "${#missing[@]}" -eq 0 ] && exit 0
 
-if [ "${1:-}" = "--with-windows" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if "$with_windows" && ! dpkg --print-foreign-architectures | grep -qx i386; then
   as_root dpkg --add-architecture i386
 fi
 as_root apt-get update

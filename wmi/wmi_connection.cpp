@@ -93,7 +93,7 @@ BOOL CWmiConnection::Open(Apartment apartment, LONG lConnectFlags) {
 }
 
 void CWmiConnection::NoteStepResult(HRESULT hr) {
-    if (hr == E_OUTOFMEMORY || hr == WBEM_E_OUT_OF_MEMORY) m_bOutOfMemory = true;
+    if (IsOutOfMemory(hr)) m_bOutOfMemory = true;
     if (m_waits.IsBounded() && IsWmiTimeout(hr)) m_waits.NoteTimedOut();
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "platform/wmi_platform.h"
+#include "wmi/wmi_step_results.h"
 
 class CWmiWaitLimit {
 public:
@@ -35,6 +36,3 @@ private:
     bool m_bTimedOut = false;
     Clock::time_point m_deadline{};
 };
-
-// WMI's answers that say a wait ran out.
-inline bool IsWmiTimeout(HRESULT hr) { return hr == WBEM_S_TIMEDOUT || hr == WBEM_E_TIMED_OUT; }

@@ -1,13 +1,13 @@
 // VARIANT: initialising and clearing the types the stand-in knows.
-#include <cstring>
-
 #include "platform/com/ole_automation.h"
 
 extern "C" {
 
+// Only the type, as on Windows: the rest keeps whatever it held, so a reader
+// that takes a value the VARIANT was never given reads memory that the
+// memory checkers see as unset, not a convenient zero.
 void VariantInit(VARIANTARG* pvarg) {
     if (pvarg == nullptr) return;
-    std::memset(pvarg, 0, sizeof *pvarg);
     pvarg->vt = VT_EMPTY;
 }
 

@@ -43,6 +43,13 @@ std::string WithLineFeeds(const std::string& characters) {
     return text;
 }
 
+std::string CoderText(const std::string& bytes) {
+    if (bytes.empty()) return std::string();
+    std::string text = WithLineFeeds(ReferenceBase64(Bytes(bytes.begin(), bytes.end())));
+    text.pop_back();
+    return text;
+}
+
 std::string WithoutLineFeeds(const std::string& text) {
     std::string stripped;
     for (char c : text) {

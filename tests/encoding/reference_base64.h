@@ -19,6 +19,10 @@ std::string ReferenceBase64(const Bytes& bytes);
 // character 72 + 71*m (counted from 1), then the final line feed.
 std::string WithLineFeeds(const std::string& characters);
 
+// The coder's text for these bytes (CBase64Coder::Encode): the buffer's
+// text without its final line feed; empty for no bytes.
+std::string CoderText(const std::string& bytes);
+
 // The text without its line feeds.
 std::string WithoutLineFeeds(const std::string& text);
 

@@ -99,4 +99,88 @@ TEST(ExceptionThroughExportTest, EveryFailedAllocationLeavesCOMAsItWas) {
     EXPECT_EQ(nStringsBefore, kelvo_com::LiveStringCount());
 }
 
+// The sized exports catch what the original ones let through: every
+// allocation failing in turn gives KELVO_E_OUT_OF_MEMORY with no buffer
+// written and the sizes as they were, or, where the failure was absorbed
+// without loss, KELVO_OK with the very texts of a call that had all its
+// memory; never an exception, and always with nothing held and COM on the
+// thread as it was.
+constexpr char kFill = static_cast<char>(0xA5);
+constexpr KELVO_SIZE kSize = 512;
+
+TEST(ExceptionThroughExportTest, SizedExportsReportEveryFailedAllocation) {
+    ScriptedProvider provider;
+    kelvo_test::AddAdapters(provider, {{"02:FC:00:00:00:0A"}, {"02:FC:00:00:00:0B"}});
+    kelvo_test::AddProcessors(provider, {"BFEBFBFF000906E9"});
+    kelvo_test::AddDisks(provider, {"SCSI\\DISK&VEN_ATA&PROD_SAMSUNG_SSD\\4&2A1B3C&0&000000"});
+    const long nStringsBefore = kelvo_com::LiveStringCount();
+    UncountedProvider uncounted(provider);
+    ScopedProviderInstall install(uncounted);
+
+    struct Outputs {
+        std::vector<char> buffers[3] = {std::vector<char>(kSize, kFill), std::vector<char>(kSize, kFill),
+                                        std::vector<char>(kSize, kFill)};
+        KELVO_SIZE sizes[3] = {kSize, kSize, kSize};
+        bool operator==(const Outputs& other) const {
+            for (int i = 0; i < 3; ++i) {
+                if (buffers[i] != other.buffers[i] || sizes[i] != other.sizes[i]) return false;
+            }
+            return true;
+        }
+    };
+    struct SizedExport {
+        const char* name;
+        std::function<int(Outputs&)> call;
+    };
+    const SizedExport exports[] = {
+        {"GetMacIDBuf", [](Outputs& o) { return GetMacIDBuf(o.buffers[0].data(), &o.sizes[0]); }},
+        {"GetHardwareIDABuf",
+         [](Outputs& o) {
+             return GetHardwareIDABuf(o.buffers[0].data(), &o.sizes[0], o.buffers[1].data(), &o.sizes[1],
+                                      o.buffers[2].data(), &o.sizes[2]);
+         }},
+        {"GetHardwareIDAExBuf",
+         [](Outputs& o) {
+             return GetHardwareIDAExBuf(o.buffers[0].data(), &o.sizes[0], o.buffers[1].data(), &o.sizes[1],
+                                        o.buffers[2].data(), &o.sizes[2]);
+         }},
+    };
+    for (const SizedExport& e : exports) {
+        Outputs complete;
+        ASSERT_EQ(KELVO_OK, e.call(complete)) << e.name;
+        int nReported = 0;
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE(std::string(e.name) + ", allocation " + std::to_string(n));
+            Outputs outputs;
+            int result = -1;
+            bool bThrew = false;
+            {
+                kelvo_test::ScopedAllocationFailure failure(n);
+                try {
+                    result = e.call(outputs);
+                } catch (...) {
+                    bThrew = true;
+                }
+            }
+            ASSERT_FALSE(bThrew) << "an exception left a C function";
+            EXPECT_EQ(0, kelvo_com::CurrentApartment().initCount);
+            EXPECT_EQ(0, kelvo_com::LiveObjectCount()) << provider.JournalText();
+            if (result == KELVO_OK) {
+                EXPECT_TRUE(outputs == complete) << "a call that reports success gives the whole texts";
+            } else {
+                EXPECT_EQ(KELVO_E_OUT_OF_MEMORY, result);
+                EXPECT_TRUE(outputs == Outputs()) << "no buffer written, the sizes as they were";
+                ++nReported;
+            }
+            if (!kelvo_test::AllocationFailureDelivered()) {
+                EXPECT_EQ(KELVO_OK, result) << "past the last allocation the call runs to its end";
+                break;
+            }
+        }
+        EXPECT_GT(nReported, 0) << e.name;
+    }
+    EXPECT_EQ(0, kelvo_com::LiveObjectCount());
+    EXPECT_EQ(nStringsBefore, kelvo_com::LiveStringCount());
+}
+
 }  // namespace

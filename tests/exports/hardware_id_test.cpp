@@ -79,6 +79,36 @@ TEST_F(HardwareIdTest, BufferExportsGiveTheMacTextAndTheEncodedIdentifiers) {
     EXPECT_STREQ(a.disk.data(), ex.disk.data());
 }
 
+TEST_F(HardwareIdTest, BuffersAreWrittenOnlyAfterTheConnectionIsClosed) {
+    ScriptMachine(m_provider);
+    Buffers b;
+    bool untouchedAtUninitialize = false;
+    m_provider.Answer(PlatformStep::CoUninitialize, S_OK).Running([&] { untouchedAtUninitialize = b.Untouched(); });
+    for (BufferExport function : {&GetHardwareIDA, &GetHardwareIDAEx}) {
+        untouchedAtUninitialize = false;
+        b = Buffers();
+        ASSERT_EQ(1, function(b.mac.data(), b.processor.data(), b.disk.data()));
+        EXPECT_TRUE(untouchedAtUninitialize) << "no buffer is written before CoUninitialize";
+        EXPECT_FALSE(b.Untouched());
+    }
+    untouchedAtUninitialize = false;
+    b = Buffers();
+    ASSERT_EQ(1, GetMacID(b.mac.data()));
+    EXPECT_TRUE(untouchedAtUninitialize);
+    EXPECT_STREQ((std::string(kMacA) + ";;;" + kMacB).c_str(), b.mac.data());
+}
+
+TEST_F(HardwareIdTest, ANullBufferGivesZeroBeforeAnythingIsTouched) {
+    ScriptMachine(m_provider);
+    Buffers b;
+    EXPECT_EQ(0, GetHardwareIDA(b.mac.data(), b.processor.data(), nullptr));
+    EXPECT_EQ(0, GetHardwareIDA(nullptr, b.processor.data(), b.disk.data()));
+    EXPECT_EQ(0, GetHardwareIDAEx(b.mac.data(), nullptr, b.disk.data()));
+    EXPECT_EQ(0, GetMacID(nullptr));
+    EXPECT_TRUE(b.Untouched());
+    EXPECT_TRUE(m_provider.Calls().empty()) << "COM is not touched: " << m_provider.JournalText();
+}
+
 TEST_F(HardwareIdTest, ALongDiskIdentifierKeepsItsLineFeeds) {
     ScriptMachine(m_provider, kLongDisk);
     Buffers a;

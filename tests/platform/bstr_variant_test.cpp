@@ -61,11 +61,15 @@ TEST(BstrTest, EmptyIsAStringAndNullIsNone) {
     EXPECT_EQ(before, kelvo_com::LiveStringCount());
 }
 
-TEST(VariantTest, InitMakesItEmpty) {
+// As on Windows, only the type is set: a reader that takes a value from an
+// empty VARIANT reads what was there before, which the memory checkers see.
+TEST(VariantTest, InitMakesItEmptyAndSetsOnlyTheType) {
     VARIANT value;
     std::memset(&value, 0xAB, sizeof value);
     VariantInit(&value);
     EXPECT_EQ(VT_EMPTY, value.vt);
+    EXPECT_EQ(0xABABu, value.wReserved1);
+    EXPECT_EQ(static_cast<LONGLONG>(0xABABABABABABABABull), value.llVal);
 }
 
 TEST(VariantTest, ClearFreesTheStringAndLeavesItEmpty) {

@@ -2,6 +2,8 @@
 // objects that stand for the WMI service.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/platform/stand_in_fixture.h"
 
 namespace kelvo_test {
@@ -17,6 +19,10 @@ struct CreationCase {
     const IID* iid;
     HRESULT expected;
 };
+
+// Named by its name: printed byte by byte, the case's padding would be read
+// unset.
+void PrintTo(const CreationCase& c, std::ostream* os) { *os << c.name; }
 
 class CoCreateInstanceTest : public StandInTest, public ::testing::WithParamInterface<CreationCase> {};
 

@@ -65,4 +65,13 @@ inline std::string Utf8Of(BSTR bstr) {
     return text;
 }
 
+// A zero-terminated UTF-16 text for a test's messages: its ASCII as it is,
+// every other unit as '?'; "null" for null.
+inline std::string AsciiOf(const char16_t* text) {
+    if (text == nullptr) return "null";
+    std::string shown;
+    for (const char16_t* p = text; *p != 0; ++p) shown += *p < 0x80 ? static_cast<char>(*p) : '?';
+    return shown;
+}
+
 }  // namespace kelvo_test

@@ -1,6 +1,8 @@
 // ConnectServer: the namespaces it knows, and the arguments it refuses.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/platform/stand_in_fixture.h"
 
 namespace kelvo_test {
@@ -10,6 +12,10 @@ struct NamespaceCase {
     const char16_t* name;
     HRESULT expected;
 };
+
+// Named by its namespace: printed byte by byte, the case's padding
+// would be read unset.
+void PrintTo(const NamespaceCase& c, std::ostream* os) { *os << '"' << AsciiOf(c.name) << '"'; }
 
 class ConnectServerNamespaceTest : public StandInTest, public ::testing::WithParamInterface<NamespaceCase> {};
 

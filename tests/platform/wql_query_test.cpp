@@ -2,6 +2,8 @@
 // with the code the real service gives.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/platform/stand_in_fixture.h"
 
 namespace kelvo_test {
@@ -13,6 +15,10 @@ struct QueryCase {
     HRESULT expected;
     const char* className;  // as the provider is asked for it
 };
+
+// Named by its texts: printed byte by byte, the case's padding would be read
+// unset.
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << AsciiOf(c.language) << " \"" << AsciiOf(c.query) << '"'; }
 
 class WqlQueryTest : public StandInTest, public ::testing::WithParamInterface<QueryCase> {
 protected:

@@ -4,6 +4,7 @@
 // end).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/windows/entry_probe.h"
@@ -23,6 +24,7 @@ std::string TakeRecord() {
 }
 
 CRuntimeClass g_hostClass = {"CHostClass", nullptr};
+COleObjectFactory g_hostFactory = {&g_hostClass, nullptr};
 
 class EntryOrderTest : public ::testing::Test {
 protected:
@@ -30,11 +32,14 @@ protected:
         ASSERT_EQ(GetModuleHandleW(kProbe), nullptr);
         m_saved = *AfxGetModuleState();
         AfxGetModuleState()->m_classList.m_pHead = &g_hostClass;
+        AfxGetModuleState()->m_factoryList.m_pHead = &g_hostFactory;
         EntryRecorderSetFailRegistration(FALSE);
+        EntryRecorderSetFailRuntimeStart(FALSE);
         TakeRecord();
     }
     void TearDown() override {
         EntryRecorderSetFailRegistration(FALSE);
+        EntryRecorderSetFailRuntimeStart(FALSE);
         *AfxGetModuleState() = m_saved;
     }
 
@@ -93,32 +98,62 @@ TEST_F(EntryOrderTest, ThreadNotificationsRunInTheSameOrders) {
     EXPECT_EQ(AfxGetModuleState()->m_classList.GetHead(), &g_hostClass);
 }
 
-// The registration fails: DllMain answers FALSE; the runtime hands DllMain
-// the detach and ends itself, and the load fails. The detach the loader then
-// sends finds no completed attach, so neither DllMain nor RawDllMain hears
-// of it.
-TEST_F(EntryOrderTest, FailedRegistrationFailsTheLoad) {
-    EntryRecorderSetFailRegistration(TRUE);
+// A process attach that fails, and how. The detach the loader then sends
+// finds no completed attach, so neither DllMain nor RawDllMain hears of it.
+struct FailedAttachCase {
+    const char* pszName;
+    void (*makeItFail)(BOOL bFail);
+    const char* pszRecord;
+};
+
+void PrintTo(const FailedAttachCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
+class FailedAttachTest : public EntryOrderTest, public ::testing::WithParamInterface<FailedAttachCase> {
+protected:
+    void TearDown() override {
+        GetParam().makeItFail(FALSE);
+        EntryOrderTest::TearDown();
+    }
+};
+
+// The load fails, and the host has its lists back, without the failed
+// library's class in them, whether DllMain's registration gave them back or
+// DllMain never ran. Nothing is left behind: the next load works.
+TEST_P(FailedAttachTest, FailsTheLoadAndGivesTheHostItsListsBack) {
+    GetParam().makeItFail(TRUE);
     LoadedLibrary probe(kProbe);
     const DWORD dwError = GetLastError();
     EXPECT_FALSE(probe);
     EXPECT_EQ(dwError, static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
     EXPECT_EQ(GetModuleHandleW(kProbe), nullptr);
-    EXPECT_EQ(TakeRecord(),
-              "RawDllMain 1 TRUE\n"
-              "static init\n"
-              "DllMain 1 FALSE\n"
-              "DllMain 0 TRUE\n"
-              "static exit\n");
-    // The host keeps its list, without the failed library's class in it.
+    EXPECT_EQ(TakeRecord(), GetParam().pszRecord);
     EXPECT_EQ(AfxGetModuleState()->m_classList.GetHead(), &g_hostClass);
+    EXPECT_EQ(AfxGetModuleState()->m_factoryList.GetHead(), &g_hostFactory);
     EXPECT_EQ(g_hostClass.m_pNextClass, nullptr);
 
-    // Nothing is left behind: the next load works.
-    EntryRecorderSetFailRegistration(FALSE);
+    GetParam().makeItFail(FALSE);
     LoadedLibrary again(kProbe);
     EXPECT_TRUE(again);
+    EXPECT_EQ(AfxGetModuleState()->m_classList.GetHead(), &g_hostClass);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FailedAttachTest,
+    ::testing::Values(
+        // DllMain's registration fails and answers FALSE; the runtime hands
+        // DllMain the detach and ends itself.
+        FailedAttachCase{"Registration", &EntryRecorderSetFailRegistration,
+                         "RawDllMain 1 TRUE\n"
+                         "static init\n"
+                         "DllMain 1 FALSE\n"
+                         "DllMain 0 TRUE\n"
+                         "static exit\n"},
+        // The runtime's own start fails after the hook parked the lists:
+        // DllMain, whose registration would give them back, never runs.
+        FailedAttachCase{"RuntimeStart", &EntryRecorderSetFailRuntimeStart,
+                         "RawDllMain 1 TRUE\n"
+                         "runtime start 1 FALSE\n"}),
+    [](const ::testing::TestParamInfo<FailedAttachCase>& info) { return std::string(info.param.pszName); });
 
 }  // namespace
 }  // namespace windows_test

@@ -43,6 +43,7 @@ BOOL WINAPI __real_DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserve
 BOOL WINAPI __real_RawDllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
 BOOL WINAPI __wrap_DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
 BOOL WINAPI __wrap_RawDllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
+BOOL WINAPI DllEntryPoint(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
 
 BOOL WINAPI __wrap_DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
     if (dwReason == DLL_PROCESS_ATTACH && EntryRecorderFailRegistration()) hInstance = nullptr;
@@ -55,6 +56,18 @@ BOOL WINAPI __wrap_RawDllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpRese
     const BOOL bResult = __real_RawDllMain(hInstance, dwReason, lpReserved);
     Record("RawDllMain", dwReason, bResult);
     return bResult;
+}
+
+// The runtime's start ends in a hook of its own, DllEntryPoint, called after
+// the runtime's initialisers and before the static constructors. Its FALSE
+// at process attach makes the runtime undo its start and refuse the attach
+// before DllMain runs: a failed runtime start, as for want of memory.
+BOOL WINAPI DllEntryPoint(HINSTANCE /*hInstance*/, DWORD dwReason, LPVOID /*lpReserved*/) {
+    if (dwReason == DLL_PROCESS_ATTACH && EntryRecorderFailRuntimeStart()) {
+        Record("runtime start", dwReason, FALSE);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 const AFX_EXTENSION_MODULE* ProbeExtensionModule() { return &ExtensionModule; }

@@ -9,6 +9,7 @@ namespace {
 char g_record[8192];
 size_t g_nLength = 0;
 volatile LONG g_bFailRegistration = FALSE;
+volatile LONG g_bFailRuntimeStart = FALSE;
 CRITICAL_SECTION g_lock;
 
 struct LockInit {
@@ -44,3 +45,7 @@ size_t EntryRecorderTake(char* pszOut, size_t nOut) {
 void EntryRecorderSetFailRegistration(BOOL bFail) { InterlockedExchange(&g_bFailRegistration, bFail ? TRUE : FALSE); }
 
 BOOL EntryRecorderFailRegistration() { return InterlockedCompareExchange(&g_bFailRegistration, FALSE, FALSE); }
+
+void EntryRecorderSetFailRuntimeStart(BOOL bFail) { InterlockedExchange(&g_bFailRuntimeStart, bFail ? TRUE : FALSE); }
+
+BOOL EntryRecorderFailRuntimeStart() { return InterlockedCompareExchange(&g_bFailRuntimeStart, FALSE, FALSE); }

@@ -26,4 +26,9 @@ KELVO_ENTRY_RECORDER_API size_t EntryRecorderTake(char* pszOut, size_t nOut);
 KELVO_ENTRY_RECORDER_API void EntryRecorderSetFailRegistration(BOOL bFail);
 KELVO_ENTRY_RECORDER_API BOOL EntryRecorderFailRegistration();
 
+// When set, the runtime's own start refuses the process attach, so that the
+// load fails before DllMain runs.
+KELVO_ENTRY_RECORDER_API void EntryRecorderSetFailRuntimeStart(BOOL bFail);
+KELVO_ENTRY_RECORDER_API BOOL EntryRecorderFailRuntimeStart();
+
 }  // extern "C"

@@ -1,5 +1,5 @@
-// Kelvo.dll as a file: a 32-bit x86 DLL whose export table holds the four
-// functions under their plain names with the ordinals 1 to 4 and nothing
+// Kelvo.dll as a file: a 32-bit x86 DLL whose export table holds the seven
+// functions under their plain names with the ordinals 1 to 7 and nothing
 // else, found by a host under the name and under the ordinal alike, with the
 // C calling convention, and needing no runtime DLL of the compiler.
 #include <gtest/gtest.h>
@@ -28,6 +28,9 @@ const ExpectedExport kExpectedExports[] = {
     {"GetHardwareIDA", 2, 3},
     {"GetHardwareIDAEx", 3, 3},
     {"GetMacID", 4, 1},
+    {"GetHardwareIDABuf", 5, 6},
+    {"GetHardwareIDAExBuf", 6, 6},
+    {"GetMacIDBuf", 7, 2},
 };
 
 std::string Lowercase(std::string text) {
@@ -43,7 +46,7 @@ TEST(ExportTableTest, FileIsA32BitX86Dll) {
     EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_32BIT_MACHINE);
 }
 
-TEST(ExportTableTest, ExactlyTheFourFunctionsUnderPlainNamesAndOrdinalsOneToFour) {
+TEST(ExportTableTest, ExactlyTheSevenFunctionsUnderPlainNamesAndOrdinalsOneToSeven) {
     const PeFile pe = ReadPeFile(BinaryPath(L"Kelvo.dll"));
     EXPECT_EQ(pe.strExportName, "Kelvo.dll");
     EXPECT_EQ(pe.nOrdinalBase, 1u);
@@ -86,7 +89,7 @@ TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
         ASSERT_NE(pByName, nullptr);
         EXPECT_EQ(library.Find(expected.nOrdinal), pByName);
     }
-    EXPECT_EQ(library.Find(WORD{5}), nullptr);
+    EXPECT_EQ(library.Find(WORD{8}), nullptr);
     // Decorated forms do not exist.
     EXPECT_EQ(library.Find("_GetMacID"), nullptr);
     EXPECT_EQ(library.Find("GetMacID@4"), nullptr);
@@ -95,8 +98,9 @@ TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
 }
 
 // Every export leaves its arguments on the stack for the caller to remove.
-// The calls run on an MTA thread, where the exports return 0 at once and write
-// nothing.
+// The calls return at once and write nothing: the original four run on an
+// MTA thread, where they return 0, and the sized ones get null size
+// pointers, which they refuse.
 TEST(ExportTableTest, ExportsUseTheCCallingConvention) {
     LoadedLibrary library(L"Kelvo.dll");
     ASSERT_TRUE(library);
@@ -108,8 +112,8 @@ TEST(ExportTableTest, ExportsUseTheCCallingConvention) {
             SCOPED_TRACE(expected.pszName);
             const FARPROC pFunction = library.Find(expected.pszName);
             ASSERT_NE(pFunction, nullptr);
-            uint32_t arguments[3];
-            for (unsigned i = 0; i < 3; ++i) {
+            uint32_t arguments[6] = {};
+            for (unsigned i = 0; i < 3 && expected.nOrdinal <= 4; ++i) {
                 arguments[i] = expected.nOrdinal == 1 ? reinterpret_cast<uintptr_t>(&strings[i])
                                                       : reinterpret_cast<uintptr_t>(buffer[i]);
             }

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/windows/kelvo_exports.h"
-#include "tests/windows/wmi_reference.h"
+#include "tests/windows/reference_fixture.h"
 
 namespace windows_test {
 namespace {
@@ -40,28 +39,7 @@ private:
     std::vector<char> m_bytes;
 };
 
-class IdentityTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { s_reference = new ReferenceIdentity(ReadReferenceIdentity()); }
-    static void TearDownTestSuite() {
-        delete s_reference;
-        s_reference = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(m_library) << "LoadLibrary(Kelvo.dll): " << GetLastError();
-        m_exports = FindKelvoExports(m_library);
-        ASSERT_TRUE(m_exports.IsComplete());
-    }
-
-    static const ReferenceIdentity& Reference() { return *s_reference; }
-
-    LoadedLibrary m_library{L"Kelvo.dll"};
-    KelvoExports m_exports;
-    static ReferenceIdentity* s_reference;
-};
-
-ReferenceIdentity* IdentityTest::s_reference = nullptr;
+class IdentityTest : public ReferenceFixture {};
 
 TEST_F(IdentityTest, WmiReportsTheClassesTheLibraryReads) {
     // Not a check of the library: it makes sure the comparisons below compare

@@ -1,4 +1,4 @@
-// The four exports of Kelvo.dll as a host finds them with GetProcAddress.
+// The seven exports of Kelvo.dll as a host finds them with GetProcAddress.
 #pragma once
 
 #include <windows.h>
@@ -12,14 +12,23 @@ typedef decltype(&GetHardwareID) GetHardwareIDFunction;
 typedef decltype(&GetHardwareIDA) GetHardwareIDAFunction;
 typedef decltype(&GetHardwareIDAEx) GetHardwareIDAExFunction;
 typedef decltype(&GetMacID) GetMacIDFunction;
+typedef decltype(&GetHardwareIDABuf) GetHardwareIDABufFunction;
+typedef decltype(&GetHardwareIDAExBuf) GetHardwareIDAExBufFunction;
+typedef decltype(&GetMacIDBuf) GetMacIDBufFunction;
 
 struct KelvoExports {
     GetHardwareIDFunction pGetHardwareID = nullptr;
     GetHardwareIDAFunction pGetHardwareIDA = nullptr;
     GetHardwareIDAExFunction pGetHardwareIDAEx = nullptr;
     GetMacIDFunction pGetMacID = nullptr;
+    GetHardwareIDABufFunction pGetHardwareIDABuf = nullptr;
+    GetHardwareIDAExBufFunction pGetHardwareIDAExBuf = nullptr;
+    GetMacIDBufFunction pGetMacIDBuf = nullptr;
 
-    bool IsComplete() const { return pGetHardwareID && pGetHardwareIDA && pGetHardwareIDAEx && pGetMacID; }
+    bool IsComplete() const {
+        return pGetHardwareID && pGetHardwareIDA && pGetHardwareIDAEx && pGetMacID && pGetHardwareIDABuf &&
+               pGetHardwareIDAExBuf && pGetMacIDBuf;
+    }
 };
 
 // The exports by their names; a missing one stays null.
@@ -29,6 +38,9 @@ inline KelvoExports FindKelvoExports(const LoadedLibrary& library) {
     exports.pGetHardwareIDA = library.FindAs<GetHardwareIDAFunction>("GetHardwareIDA");
     exports.pGetHardwareIDAEx = library.FindAs<GetHardwareIDAExFunction>("GetHardwareIDAEx");
     exports.pGetMacID = library.FindAs<GetMacIDFunction>("GetMacID");
+    exports.pGetHardwareIDABuf = library.FindAs<GetHardwareIDABufFunction>("GetHardwareIDABuf");
+    exports.pGetHardwareIDAExBuf = library.FindAs<GetHardwareIDAExBufFunction>("GetHardwareIDAExBuf");
+    exports.pGetMacIDBuf = library.FindAs<GetMacIDBufFunction>("GetMacIDBuf");
     return exports;
 }
 

@@ -11,7 +11,7 @@
 #include "platform/scoped_bstr.h"
 #include "platform/scoped_variant.h"
 #include "tests/windows/fresh_thread.h"
-#include "tests/windows/reference_base64.h"
+#include "tests/encoding/reference_base64.h"
 
 namespace windows_test {
 
@@ -152,11 +152,11 @@ std::string ReferenceIdentity::MacList() const {
 }
 
 std::string ReferenceIdentity::ProcessorBase64() const {
-    return processorIds.empty() ? std::string() : ReferenceBase64(processorIds.back());
+    return processorIds.empty() ? std::string() : encoding_test::CoderText(processorIds.back());
 }
 
 std::string ReferenceIdentity::DiskBase64() const {
-    return diskPnpIds.empty() ? std::string() : ReferenceBase64(diskPnpIds.back());
+    return diskPnpIds.empty() ? std::string() : encoding_test::CoderText(diskPnpIds.back());
 }
 
 ReferenceIdentity ReadReferenceIdentity() {

@@ -216,6 +216,27 @@ TEST_F(NetworkAdapterQueryTest, ReadsTheThreePropertiesInOrderThenTheAddressAgai
     EXPECT_EQ(std::vector<std::string>({"Installed", "MACAddress", "AdapterTypeID", "MACAddress"}), adapterGets);
 }
 
+TEST_F(NetworkAdapterQueryTest, BothRoutinesRunTheTwoQueriesWithTheirExactTexts) {
+    AddConfigurations({true});
+    AddAdapters({Ethernet(kMacA)});
+    Connect();
+    using Args = std::vector<std::string>;
+    const std::vector<Args> expected = {
+        {"WQL", "select * from Win32_NetworkAdapterConfiguration", "0x20", "null"},
+        {"WQL", "select * from Win32_NetworkAdapter", "0x20", "null"},
+    };
+    for (bool list : {false, true}) {
+        SCOPED_TRACE(list ? "GetMacAddressList" : "GetMacAddress");
+        const size_t before = m_provider.CallsOf(PlatformStep::ExecQuery).size();
+        CString strOut;
+        list ? MacAddressList(strOut) : MacAddress(strOut);
+        const auto queries = m_provider.CallsOf(PlatformStep::ExecQuery);
+        std::vector<Args> sent;
+        for (size_t i = before; i < queries.size(); ++i) sent.push_back(queries[i].args);
+        EXPECT_EQ(expected, sent);
+    }
+}
+
 TEST_F(NetworkAdapterQueryTest, TheWalkFailingAfterTwoAddressesKeepsThem) {
     AddConfigurations({true, true, true});
     AddAdapters({Ethernet(kMacA), Ethernet(kMacB), Ethernet(kMacC)});

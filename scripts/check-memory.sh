@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs the Linux build under valgrind's memcheck:
+# - 100 calls of each of the four exports on this machine's live provider:
+#   no memory error, and no byte definitely or possibly lost;
+# - every other test program of the suite once, for reads of memory never
+#   set and any other memory error, and lost bytes too; except the programs
+#   that replace the allocator to make allocations fail, which cannot run on
+#   valgrind's own, and the many-thread run, which ThreadSanitizer takes.
+#   scripts/check-memory.sh [BUILD_FOLDER]   (default: build/linux, the test
+#   command's build; built here when it is not)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-debian-packages.sh --with-checks
+
+build=${1:-build/linux}
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$build" -j"$jobs"
+
+memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
+  --show-leak-kinds=definite,possible --errors-for-leak-kinds=definite,possible
+  --track-origins=yes --num-callers=30)
+
+logs="$build/memcheck"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# Runs one test program under memcheck, its log in the logs folder.
+run_memcheck() {
+  local name=$1 filter=$2
+  if "${memcheck[@]}" "$build/bin/$name" --gtest_filter="$filter" >"$logs/$name.log" 2>&1; then
+    echo "memcheck $name: no error, nothing lost"
+  else
+    echo "memcheck $name: FAILED (see $logs/$name.log)"
+    return 1
+  fi
+}
+
+echo "memcheck: 100 calls of each export on the live provider"
+run_memcheck live_export_tests 'RepeatedCallsTest.*'
+grep -E 'in use at exit|total heap usage|definitely lost|possibly lost|no leaks are possible' \
+  "$logs/live_export_tests.log" | sed 's/^==[0-9]*== */  /'
+
+# The programs that replace malloc or operator new to make them fail.
+replaces_allocator=" encoding_allocation_tests mfc_memory_tests export_exception_tests "
+status=0
+running=0
+for program in "$build"/bin/*_tests; do
+  name=$(basename "$program")
+  case "$replaces_allocator" in *" $name "*) continue ;; esac
+  filter='*'
+  [ "$name" = live_export_tests ] && filter='-ExportsOnThreadsTest.*'
+  run_memcheck "$name" "$filter" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
+done
+exit "$status"
