@@ -39,8 +39,9 @@ else()
 endif()
 include(CPack)
 
-# A build with tests installs nothing: see the refusal in CMakeLists.txt.
-if(KELVO_BUILD_TESTS)
+# A build with tests or fuzzers installs nothing: see the refusal in
+# CMakeLists.txt.
+if(NOT KELVO_INSTALLABLE)
   return()
 endif()
 

@@ -1,4 +1,5 @@
-# Installing a build with tests must fail, say why, and install nothing:
+# Installing a build with tests must fail, say why and how to make one that
+# installs, and install nothing:
 #   cmake -DBUILD=<build folder> -DPREFIX=<a folder that does not exist> -P install_refused.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(
@@ -11,7 +12,7 @@ if(result EQUAL 0)
 endif()
 # CMake wraps the message's lines.
 string(REGEX REPLACE "[ \t\r\n]+" " " flat "${output}")
-if(NOT flat MATCHES "has the test suite and its provider seam, and cannot be installed")
+if(NOT flat MATCHES "has its tests or fuzzers.* it cannot be installed\\. Install from a build without tests")
   message(FATAL_ERROR "cmake --install failed without saying why:\n${output}")
 endif()
 if(EXISTS ${PREFIX})
