@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds Kelvo.dll, its host and the Windows tests with mingw-w64
 # (i686) and runs the tests under Wine, in a fresh 32-bit Wine prefix inside
-# the build folder. Stops the Wine server it started when the tests end,
-# whatever their result, and exits with ctest's exit code.
+# the build folder; then the Windows zip and the C example built against it
+# (test-windows-package.sh, in BUILD_FOLDER-package). Stops the Wine server
+# it started when the tests end, whatever their result, and exits with the
+# first failure's exit code.
 #   scripts/test-windows.sh [BUILD_FOLDER]   (default: build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,4 +43,5 @@ wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
+bash scripts/test-windows-package.sh "$build-package" || status=$?
 exit "$status"

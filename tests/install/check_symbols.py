@@ -8,8 +8,11 @@
       libkelvocom.so (of a build without tests) defines exactly the symbols
       that libkelvo.so and libkelvomfc.so take from it; with the unstripped
       library, its full symbol table has none of the test seam.
+  check_symbols.py dll-exports KELVO_DLL KELVO_DEF OBJDUMP
+      Kelvo.dll's export table names exactly kelvo.def's functions, each at
+      its ordinal (OBJDUMP: the mingw-w64 objdump).
 
-Reads the tables with nm from binutils. Exits 1 with the differences.
+Reads the tables with binutils' nm and objdump. Exits 1 with the differences.
 """
 import re
 import subprocess
@@ -38,16 +41,35 @@ def dynamic_symbols(library, which):
     return symbols
 
 
-def def_file_exports(path):
-    names, in_exports = [], False
+def def_file_ordinals(path):
+    """[(name, ordinal)] of a module-definition file's EXPORTS."""
+    exports, in_exports = [], False
     for line in open(path, encoding="ascii"):
         if re.match(r"^\s*EXPORTS\s*$", line):
             in_exports = True
         elif in_exports:
-            match = re.match(r"^\s+([A-Za-z_]\w*)", line)
+            match = re.match(r"^\s+([A-Za-z_]\w*)(?:\s+@(\d+))?", line)
             if match:
-                names.append(match.group(1))
-    return names
+                exports.append((match.group(1), int(match.group(2)) if match.group(2) else None))
+    return exports
+
+
+def def_file_exports(path):
+    return [name for name, _ in def_file_ordinals(path)]
+
+
+def dll_exports(dll, objdump):
+    """[(name, ordinal)] of a PE file's export table."""
+    out = subprocess.run([objdump, "-p", dll], check=True, capture_output=True, text=True).stdout
+    base = re.search(r"Ordinal Base (\d+)", out)
+    table = out.partition("[Ordinal/Name Pointer] Table")[2]
+    exports = []
+    for line in table.splitlines()[1:]:
+        match = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)\s*$", line)
+        if not match:
+            break
+        exports.append((match.group(2), int(base.group(1)) + int(match.group(1))))
+    return exports
 
 
 def header_functions(path):
@@ -107,11 +129,22 @@ def check_stand_in(stand_in, users, unstripped):
     return report(problems)
 
 
+def check_dll_exports(dll, def_file, objdump):
+    listed = sorted(def_file_ordinals(def_file), key=lambda export: export[1])
+    exported = sorted(dll_exports(dll, objdump), key=lambda export: export[1])
+    if exported != listed:
+        return report([f"{dll} exports {exported}, {def_file} names {listed}"])
+    print(f"{dll}: exactly the {len(listed)} exports of kelvo.def at their ordinals")
+    return 0
+
+
 def main(argv):
     if len(argv) == 5 and argv[1] == "exports":
         return check_exports(argv[2], argv[3], argv[4])
     if len(argv) in (5, 6) and argv[1] == "stand-in":
         return check_stand_in(argv[2], argv[3:5], argv[5] if len(argv) == 6 else None)
+    if len(argv) == 5 and argv[1] == "dll-exports":
+        return check_dll_exports(argv[2], argv[3], argv[4])
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Builds Kelvo as it is installed (Release, without tests), installs it into
+# a temporary prefix and uses it there as a host developer would: checks what
+# was installed and what the libraries export, compiles kelvo.h as C and C++
+# hosts do, builds and runs the C, C++ and Python examples against that
+# prefix only, and builds the Debian package and checks its contents. Prints
+# each step's time.
+#   scripts/test-install.sh [BUILD_FOLDER]   (default: build/install)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$PWD
+
+build=${1:-build/install}
+case "$build" in
+  /*) ;;
+  *) build="$PWD/$build" ;;
+esac
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+started=$SECONDS
+step() {
+  echo "test-install: $1 ($((SECONDS - started)) s)"
+  started=$SECONDS
+}
+fail() {
+  echo "test-install: $*" >&2
+  exit 1
+}
+# The two files are the same, byte for byte; $3 says what they are.
+same_output() {
+  cmp -s "$1" "$2" || { diff "$1" "$2" >&2 || true; fail "$3 differs from kelvo-id's output"; }
+}
+
+# For /usr, as the Debian package has it; the temporary prefix is given at
+# install time, and nothing installed depends on the prefix it was built for.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_TESTS=OFF -DKELVO_BUILD_BENCH=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$build" -j"$jobs"
+step "built without tests"
+
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+pkgconfig=$(dirname "$(find "$prefix" -name kelvo.pc)")
+libdir=$(dirname "$pkgconfig")
+for file in bin/kelvo-id include/kelvo.h include/kelvo/platform/mfc/afx_string.h share/man/man1/kelvo-id.1.gz \
+  "${libdir#"$prefix"/}/libkelvo.so" "${libdir#"$prefix"/}/libkelvo.so.1" "${libdir#"$prefix"/}/libkelvomfc.so.1" \
+  "${libdir#"$prefix"/}/libkelvocom.so.1" "${libdir#"$prefix"/}/cmake/Kelvo/KelvoConfig.cmake" \
+  "${libdir#"$prefix"/}/cmake/Kelvo/KelvoConfigVersion.cmake"; do
+  [ -e "$prefix/$file" ] || fail "not installed: $file"
+done
+# Nothing installed leads back to the source or build folders.
+if grep -rlF -e "$source" -e "$build" "$prefix"; then fail "the files above name the build's folders"; fi
+for elf in "$prefix/bin/kelvo-id" "$libdir"/lib*.so.1; do
+  file -L "$elf" | grep -q ', stripped' || fail "not stripped: $elf"
+done
+[ "$(readelf -d "$libdir/libkelvo.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" = libkelvo.so.1 ] ||
+  fail "libkelvo.so has no SONAME libkelvo.so.1"
+step "installed into a temporary prefix"
+
+python3 tests/install/check_symbols.py exports "$libdir/libkelvo.so.1" exports/kelvo.def "$prefix/include/kelvo.h"
+python3 tests/install/check_symbols.py stand-in "$libdir/libkelvocom.so.1" "$libdir/libkelvo.so.1" \
+  "$libdir/libkelvomfc.so.1" "$build/bin/libkelvocom.so"
+bash scripts/check-installed-header.sh "$prefix" gcc g++
+step "checked the exports and the header"
+
+# The examples see only the prefix: pkg-config searches its folder alone,
+# CMake finds the package there, the loader takes the libraries from there.
+export PKG_CONFIG_LIBDIR=$pkgconfig
+"$prefix/bin/kelvo-id" --all >"$work/identity-all"
+"$prefix/bin/kelvo-id" >"$work/identity"
+
+# shellcheck disable=SC2046  # pkg-config's flags are words
+gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c $(pkg-config --cflags --libs kelvo) \
+  -o "$work/c_example"
+LD_LIBRARY_PATH=$libdir "$work/c_example" >"$work/c_example.out"
+same_output "$work/identity-all" "$work/c_example.out" "the C example's output"
+
+cmake -S examples/cpp -B "$work/cpp" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >/dev/null
+grep -q "^Kelvo_DIR:PATH=$prefix/" "$work/cpp/CMakeCache.txt" || fail "the C++ example found Kelvo outside the prefix"
+cmake --build "$work/cpp" >/dev/null
+"$work/cpp/kelvo_example" >"$work/cpp_example.out"
+same_output "$work/identity" "$work/cpp_example.out" "the C++ example's output"
+
+python3 examples/python/kelvo_example.py "$libdir/libkelvo.so.1" >"$work/python_example.out"
+same_output "$work/identity-all" "$work/python_example.out" "the Python example's output"
+
+for program in "$work/c_example" "$work/cpp/kelvo_example"; do
+  LD_LIBRARY_PATH=$libdir ldd "$program" | grep kelvo | grep -vF "=> $libdir/" && fail "$program loads Kelvo from elsewhere"
+done
+unset PKG_CONFIG_LIBDIR
+step "built and ran the C, C++ and Python examples against the prefix"
+
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/kelvo_*_*.deb)
+dpkg-deb -x "$deb" "$work/deb"
+# The package holds what the install put in the prefix, under /usr.
+(cd "$prefix" && find . | sort) >"$work/prefix.list"
+(cd "$work/deb/usr" && find . | sort) >"$work/deb.list"
+cmp -s "$work/prefix.list" "$work/deb.list" || { diff "$work/prefix.list" "$work/deb.list" >&2; fail "$deb differs from the install"; }
+for elf in "$work/deb/usr/bin/kelvo-id" "$work/deb/usr/lib/"*/lib*.so.1; do
+  file -L "$elf" | grep -q ', stripped' || fail "not stripped in the package: $elf"
+done
+"$work/deb/usr/bin/kelvo-id" --all >"$work/deb-identity-all"
+same_output "$work/identity-all" "$work/deb-identity-all" "the packaged kelvo-id's output"
+dpkg-deb --field "$deb" Package Version Architecture Depends
+step "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
+
+echo "test-install: stripped sizes in bytes:"
+(cd "$prefix" && stat -c '  %s %n' bin/kelvo-id "${libdir#"$prefix"/}"/lib*.so.1.*)
