@@ -66,10 +66,30 @@ n=0
 for prelude in "${preludes[@]}"; do
   n=$((n + 1))
   printf '%s\n#include <kelvo.h>\n#include "use.h"\nint main(void) { return UseKelvo(); }\n' "$prelude" >"$work/host$n.c"
-  "$cc" -std=c99 "${flags[@]}" -c "$work/host$n.c" -o "$work/host$n.c.o"
   # C++ hosts also get GetHardwareID with CString, found under include/kelvo.
   printf '%s\n#include <kelvo.h>\n#include "use.h"\nint main() {\n    CString mac, processor, disk;\n    return UseKelvo() + GetHardwareID(mac, processor, disk);\n}\n' \
     "$prelude" >"$work/host$n.cpp"
-  "$cxx" -std=c++17 "${flags[@]}" -I"$prefix/include/kelvo" -c "$work/host$n.cpp" -o "$work/host$n.cpp.o"
 done
-echo "check-installed-header: kelvo.h compiles as C99 and C++17 after each of ${#preludes[@]} sets of host includes ($cc, $cxx)"
+
+# The C hosts at once, then the C++ hosts.
+status=0
+for language in c cpp; do
+  pids=()
+  for ((i = 1; i <= n; i++)); do
+    if [ "$language" = c ]; then
+      "$cc" -std=c99 "${flags[@]}" -c "$work/host$i.c" -o "$work/host$i.c.o" &
+    else
+      "$cxx" -std=c++17 "${flags[@]}" -I"$prefix/include/kelvo" -c "$work/host$i.cpp" -o "$work/host$i.cpp.o" &
+    fi
+    pids+=($!)
+  done
+  for ((i = 1; i <= n; i++)); do
+    if ! wait "${pids[i - 1]}"; then
+      echo "check-installed-header: kelvo.h fails as $language after:" >&2
+      sed -n '1,/#include <kelvo.h>/p' "$work/host$i.$language" | sed 's/^/    /' >&2
+      status=1
+    fi
+  done
+done
+[ "$status" -eq 0 ] || exit 1
+echo "check-installed-header: kelvo.h compiles as C99 and C++17 after each of $n sets of host includes ($cc, $cxx)"

@@ -3,8 +3,9 @@
 # the zip, and uses the zip's contents as a Windows host developer would:
 # checks the DLL's exports and that the binaries are stripped, compiles
 # kelvo.h with mingw-w64 as C and C++ hosts do, cross-builds the C example
-# against the zip with pkg-config, and runs it and kelvo-id.exe under Wine
-# from the zip's bin folder. Prints each step's time.
+# against the zip with pkg-config and the C++ one with its CMake package, and
+# runs them and kelvo-id.exe under Wine from the zip's bin folder. Prints
+# each step's time.
 #   scripts/test-windows-package.sh [BUILD_FOLDER]   (default: build/windows-package)
 # Uses the Wine prefix of WINEPREFIX when it is set up (test-windows.sh's, with
 # its server running), else one of its own that it stops at the end.
@@ -68,7 +69,13 @@ bash scripts/check-installed-header.sh "$root" $triple-gcc $triple-g++ windows
 # shellcheck disable=SC2046  # pkg-config's flags are words
 $triple-gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c \
   $(PKG_CONFIG_LIBDIR="$root/lib/pkgconfig" pkg-config --cflags --libs kelvo) -o "$root/bin/kelvo_example.exe"
-step "cross-built the C example against the zip"
+# The C++ example finds the zip's CMake package (the toolchain confines
+# package searches to its own root, so the package folder is named).
+cmake -S examples/cpp -B "$work/cpp" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$triple.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DKelvo_DIR="$root/lib/cmake/Kelvo" >/dev/null
+cmake --build "$work/cpp" >/dev/null
+cp "$work/cpp/kelvo_example.exe" "$root/bin/kelvo_cpp_example.exe"
+step "cross-built the C and C++ examples against the zip"
 
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -83,9 +90,13 @@ wine "$root/bin/kelvo-id.exe" --all </dev/null >"$work/identity-all"
 wine "$root/bin/kelvo_example.exe" </dev/null >"$work/c_example.out"
 cmp -s "$work/identity-all" "$work/c_example.out" ||
   { diff "$work/identity-all" "$work/c_example.out" >&2 || true; fail "the C example's output under Wine differs from kelvo-id.exe's"; }
+wine "$root/bin/kelvo-id.exe" </dev/null >"$work/identity"
+wine "$root/bin/kelvo_cpp_example.exe" </dev/null >"$work/cpp_example.out"
+cmp -s "$work/identity" "$work/cpp_example.out" ||
+  { diff "$work/identity" "$work/cpp_example.out" >&2 || true; fail "the C++ example's output under Wine differs from kelvo-id.exe's"; }
 version=$(wine "$root/bin/kelvo-id.exe" --version </dev/null | tr -d '\r')
 [ "$version" = "kelvo-id $(basename "$root" | sed 's/^kelvo-\(.*\)-win32$/\1/')" ] || fail "kelvo-id.exe --version says '$version'"
-step "ran the C example and kelvo-id.exe under Wine"
+step "ran the examples and kelvo-id.exe under Wine"
 
 echo "test-windows-package: stripped sizes in bytes:"
 (cd "$root" && stat -c '  %s %n' bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe)
