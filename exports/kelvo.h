@@ -97,7 +97,14 @@
 #define KELVO_H
 
 #if defined(_WIN32)
+#if defined(__MINGW32__)
+/* DWORD, without the rest of <windows.h>, whose old <winsock.h> would turn
+   away a <winsock2.h> the host includes after this header. */
+#include <windef.h>
+#else
+/* The SDK's <windef.h> needs the target macros that <windows.h> sets. */
 #include <windows.h>
+#endif
 #else
 #include <stdint.h>
 #endif

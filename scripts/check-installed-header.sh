@@ -61,14 +61,27 @@ static int UseKelvo(void) {
 }
 USE
 
+# And what a host may include after it: on Windows, <winsock2.h> must still
+# be welcome, so kelvo.h must not have pulled in the old <winsock.h>.
+postludes=("")
+[ "$target" = windows ] && postludes+=("#include <winsock2.h>")
+
 flags=(-Wall -Wextra -Werror -pedantic -I"$prefix/include")
 n=0
 for prelude in "${preludes[@]}"; do
-  n=$((n + 1))
-  printf '%s\n#include <kelvo.h>\n#include "use.h"\nint main(void) { return UseKelvo(); }\n' "$prelude" >"$work/host$n.c"
-  # C++ hosts also get GetHardwareID with CString, found under include/kelvo.
-  printf '%s\n#include <kelvo.h>\n#include "use.h"\nint main() {\n    CString mac, processor, disk;\n    return UseKelvo() + GetHardwareID(mac, processor, disk);\n}\n' \
-    "$prelude" >"$work/host$n.cpp"
+  for postlude in "${postludes[@]}"; do
+    # After a full <windows.h> of the host's own, <winsock2.h> is refused
+    # whatever comes between.
+    if [ -n "$postlude" ] && [[ "$prelude" == *"<windows.h>"* && "$prelude" != *WIN32_LEAN_AND_MEAN* ]]; then
+      continue
+    fi
+    n=$((n + 1))
+    printf '%s\n#include <kelvo.h>\n%s\n#include "use.h"\nint main(void) { return UseKelvo(); }\n' \
+      "$prelude" "$postlude" >"$work/host$n.c"
+    # C++ hosts also get GetHardwareID with CString, found under include/kelvo.
+    printf '%s\n#include <kelvo.h>\n%s\n#include "use.h"\nint main() {\n    CString mac, processor, disk;\n    return UseKelvo() + GetHardwareID(mac, processor, disk);\n}\n' \
+      "$prelude" "$postlude" >"$work/host$n.cpp"
+  done
 done
 
 # The C hosts at once, then the C++ hosts.
@@ -86,10 +99,10 @@ for language in c cpp; do
   for ((i = 1; i <= n; i++)); do
     if ! wait "${pids[i - 1]}"; then
       echo "check-installed-header: kelvo.h fails as $language after:" >&2
-      sed -n '1,/#include <kelvo.h>/p' "$work/host$i.$language" | sed 's/^/    /' >&2
+      sed -n '1,/#include "use.h"/p' "$work/host$i.$language" | sed 's/^/    /' >&2
       status=1
     fi
   done
 done
 [ "$status" -eq 0 ] || exit 1
-echo "check-installed-header: kelvo.h compiles as C99 and C++17 after each of $n sets of host includes ($cc, $cxx)"
+echo "check-installed-header: kelvo.h compiles as C99 and C++17 amid each of $n sets of host includes ($cc, $cxx)"
