@@ -70,7 +70,9 @@ bool NameMatches(const std::string& utf8, std::u16string_view name) {
 
 const WmiValue* WmiObjectData::Find(std::u16string_view name) const {
     for (const auto& property : properties) {
-        if (NameMatches(property.first, name)) return &property.second;
+        if (NameMatches(property.first, name)) {
+            return property.second.deferred ? &property.second.deferred->Value() : &property.second;
+        }
     }
     return nullptr;
 }
@@ -107,6 +109,8 @@ void WmiProvider::OnReference(const ReferenceEvent&) {}
 
 bool WmiProvider::WatchesSteps() const { return true; }
 
+std::unique_ptr<WmiProviderConnection> WmiProvider::OpenConnection() { return nullptr; }
+
 namespace {
 
 // Null while the live provider is in place.
@@ -123,5 +127,27 @@ WmiProvider& CurrentWmiProvider() {
     WmiProvider* installed = g_installed.load();
     return installed != nullptr ? *installed : LiveProvider();
 }
+
+// ---------------------------------------------------------------------------
+// Deferred values and the provider's side of a connection.
+
+WmiDeferredValue::WmiDeferredValue(Compute compute) : m_compute(std::move(compute)) {}
+
+const WmiValue& WmiDeferredValue::Value() const {
+    std::call_once(m_once, [this] {
+        WmiValue value = m_compute ? m_compute() : WmiValue::Null();
+        if (value.deferred) value = WmiValue::Null();
+        m_value = std::move(value);
+    });
+    return m_value;
+}
+
+WmiValue DeferredWmiValue(WmiDeferredValue::Compute compute) {
+    WmiValue value;
+    value.deferred = std::make_shared<const WmiDeferredValue>(std::move(compute));
+    return value;
+}
+
+WmiProviderConnection::~WmiProviderConnection() = default;
 
 }  // namespace kelvo_com
