@@ -53,7 +53,9 @@ void AddDisk(MachineTree& tree, const DiskSpec& disk) {
     tree.Link(block + "/device", RelativeTo(block, device));
 }
 
-// What Windows would show for one disk.
+// What one disk shows: Windows' prefixes and fields, and after the last
+// backslash our own instance (the serial, where Windows writes a
+// bus-derived one).
 struct DiskCase {
     const char* what;
     DiskSpec disk;
@@ -68,7 +70,7 @@ void PrintTo(const DiskCase& c, std::ostream* out) { *out << c.what; }
 
 class DiskKinds : public ::testing::TestWithParam<DiskCase> {};
 
-TEST_P(DiskKinds, ShowAsWindowsDoes) {
+TEST_P(DiskKinds, ShowWindowsFieldsAndTheSerialInstance) {
     const DiskCase& c = GetParam();
     MachineTree tree;
     AddDisk(tree, c.disk);
@@ -144,7 +146,7 @@ const DiskCase kDiskCases[] = {
      {{"sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/idVendor", "0781\n"},
       {"sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/serial", "4C530001230613118215\n"},
       {"sys/devices/pci0000:00/0000:00:14.0/usb2/idVendor", "1d6b\n"}},
-     "USBSTOR\\DISK&VEN_SANDISK&PROD_CRUZER_BLADE&REV_1.00\\4C530001230613118215", "SanDisk Cruzer Blade USB Device",
+     "USBSTOR\\DISK&VEN_SANDISK&PROD_CRUZER_BLADE&REV_1.00\\4C530001230613118215&0", "SanDisk Cruzer Blade USB Device",
      "4C530001230613118215", "USB"},
     // A USB device without a serial descriptor: udev's short serial.
     {"USB with a udev serial",
@@ -152,7 +154,7 @@ const DiskCase kDiskCases[] = {
       {{"dev", "8:16\n"}}, ""},
      {{"sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/idVendor", "058f\n"},
       {"run/udev/data/b8:16", "E:ID_SERIAL=Generic_Flash_Disk_A1B2C3D4-0:0\nE:ID_SERIAL_SHORT=A1B2C3D4\n"}},
-     "USBSTOR\\DISK&VEN_GENERIC&PROD_FLASH_DISK&REV_8.07\\A1B2C3D4", "Generic Flash Disk USB Device", "A1B2C3D4", "USB"},
+     "USBSTOR\\DISK&VEN_GENERIC&PROD_FLASH_DISK&REV_8.07\\A1B2C3D4&0", "Generic Flash Disk USB Device", "A1B2C3D4", "USB"},
     // Control characters inside a serial are left out, blanks and commas
     // become underscores in the identifier.
     {"serial with control characters",
@@ -161,11 +163,28 @@ const DiskCase kDiskCases[] = {
       {{"dev", "8:0\n"}}, ""},
      {},
      "SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\Z1Z2_AB_C", "SEAGATE ST4000NM0023 SCSI Disk Device", "Z1Z2 ab,C", "SCSI"},
+    // SD and eMMC cards in the form of Windows' SD bus driver, from the
+    // card identification register as sysfs shows it.
     {"SD card",
      {"mmcblk0", "platform/fe340000.mmc/mmc_host/mmc0/mmc0:aaaa",
-      {{"name", "SD32G\n"}, {"serial", "0x1234abcd\n"}, {"manfid", "0x000003\n"}}, {{"dev", "179:0\n"}}, ""},
+      {{"type", "SD\n"}, {"name", "SD32G\n"}, {"serial", "0x1234abcd\n"}, {"manfid", "0x000003\n"},
+       {"oemid", "0x5344\n"}, {"hwrev", "0x8\n"}, {"fwrev", "0x0\n"}},
+      {{"dev", "179:0\n"}}, ""},
      {},
-     "SCSI\\DISK&VEN_&PROD_SD32G\\0X1234ABCD", "SD32G", "0x1234abcd", "SCSI"},
+     "SD\\VID_03&OID_5344&PID_SD32G&REV_8.0\\0X1234ABCD", "SD32G", "0x1234abcd", "SCSI"},
+    {"eMMC",
+     {"mmcblk1", "platform/fe330000.mmc/mmc_host/mmc1/mmc1:0001",
+      {{"type", "MMC\n"}, {"name", "BJTD4R\n"}, {"serial", "0x5f1c2a3b\n"}, {"manfid", "0x000015\n"},
+       {"oemid", "0x0100\n"}, {"hwrev", "0x0\n"}, {"fwrev", "0x6\n"}},
+      {{"dev", "179:32\n"}}, ""},
+     {},
+     "SD\\VID_15&OID_0100&PID_BJTD4R&REV_0.6\\0X5F1C2A3B", "BJTD4R", "0x5f1c2a3b", "SCSI"},
+    // A card reader that tells nothing of the card: the fields stay empty.
+    {"SD card without identity",
+     {"mmcblk0", "platform/fe340000.mmc/mmc_host/mmc0/mmc0:0001", {{"serial", "0x00000001\n"}},
+      {{"dev", "179:0\n"}}, ""},
+     {},
+     "SD\\VID_&OID_&PID_&REV_\\0X00000001", "(null)", "0x00000001", "SCSI"},
 };
 
 INSTANTIATE_TEST_SUITE_P(DiskClass, DiskKinds, ::testing::ValuesIn(kDiskCases),
@@ -204,9 +223,13 @@ TEST(DiskClass, DerivesAStableInstanceWithoutSerial) {
     EXPECT_EQ(Show(before[0], "SerialNumber"), "(null)");
     const std::string instance0 = Show(before[0], "PNPDeviceID");
     const std::string instance1 = Show(before[1], "PNPDeviceID");
-    EXPECT_TRUE(std::regex_match(instance0, std::regex(R"(SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\4&[0-9A-F]{8}&0)")))
+    // The address field holds bus, target and LUN of the SCSI address
+    // ("2:0:<port>:0").
+    EXPECT_TRUE(std::regex_match(instance0, std::regex(R"(SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\4&[0-9A-F]{8}&0&000000)")))
         << instance0;
-    EXPECT_NE(instance0, instance1);
+    EXPECT_TRUE(std::regex_match(instance1, std::regex(R"(SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\4&[0-9A-F]{8}&0&000100)")))
+        << instance1;
+    EXPECT_NE(instance0.substr(0, instance0.size() - 7), instance1.substr(0, instance1.size() - 7));
     // sda and sdb swapped names: each physical disk keeps its identifier.
     EXPECT_EQ(Show(after[1], "PNPDeviceID"), instance0);
     EXPECT_EQ(Show(after[0], "PNPDeviceID"), instance1);
