@@ -134,11 +134,13 @@ WmiProvider& CurrentWmiProvider() {
 WmiDeferredValue::WmiDeferredValue(Compute compute) : m_compute(std::move(compute)) {}
 
 const WmiValue& WmiDeferredValue::Value() const {
-    std::call_once(m_once, [this] {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_done) {
         WmiValue value = m_compute ? m_compute() : WmiValue::Null();
         if (value.deferred) value = WmiValue::Null();
         m_value = std::move(value);
-    });
+        m_done = true;
+    }
     return m_value;
 }
 

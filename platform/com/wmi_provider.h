@@ -191,7 +191,8 @@ KELVO_COM_API ApartmentState CurrentApartment();
 // A property value that its provider works out only when a reader first
 // asks for it, so that a query costs only the properties that are read.
 // Copies of the value share one WmiDeferredValue and so one result. Safe to
-// read from several threads: compute runs once.
+// read from several threads: compute runs once, and again only after it
+// failed.
 class KELVO_COM_API WmiDeferredValue {
 public:
     using Compute = std::function<WmiValue()>;
@@ -204,7 +205,8 @@ public:
 
 private:
     Compute m_compute;
-    mutable std::once_flag m_once;
+    mutable std::mutex m_mutex;
+    mutable bool m_done = false;
     mutable WmiValue m_value;
 };
 

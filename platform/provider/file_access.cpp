@@ -26,10 +26,6 @@ struct FileCloser {
     }
 };
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 }  // namespace
 
 std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t maxBytes) {
@@ -112,17 +108,21 @@ std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t 
 
 std::vector<std::string> ListFolderAt(int folder, const char* path) {
     std::vector<std::string> names;
-    const int fd = ::openat(folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        names.emplace_back(name);
+    FileCloser dir{::openat(folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) return names;
+    // The entries straight from the kernel, without the stream that
+    // opendir would set up around them.
+    alignas(8) char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::getdents64(dir.fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            names.emplace_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;

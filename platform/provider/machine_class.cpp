@@ -7,14 +7,14 @@ namespace kelvo_com {
 MachineRow::MachineRow(const std::vector<std::string>* columns)
     : m_columns(columns), m_values(columns->size(), WmiValue::Null()) {}
 
-MachineRow& MachineRow::Set(const std::string& column, WmiValue value) {
+MachineRow& MachineRow::Set(std::string_view column, WmiValue value) {
     for (std::size_t i = 0; i < m_columns->size(); ++i) {
         if ((*m_columns)[i] == column) {
             m_values[i] = std::move(value);
             return *this;
         }
     }
-    throw std::logic_error("column not in the class table: " + column);
+    throw std::logic_error("column not in the class table: " + std::string(column));
 }
 
 WmiObjectData MachineRow::TakeObject() {

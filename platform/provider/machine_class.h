@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,7 @@ public:
 
     // Sets a column by its name as the list spells it. A name outside the
     // list is a fault of the class table and throws std::logic_error.
-    MachineRow& Set(const std::string& column, WmiValue value);
+    MachineRow& Set(std::string_view column, WmiValue value);
 
     // The object, its properties in column order; the row's values move
     // into it.

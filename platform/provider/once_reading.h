@@ -21,13 +21,14 @@ public:
     // What the reading gave, made on the first call. When the reading
     // throws, nothing is kept and the next call reads again.
     const T& Get() const {
-        std::call_once(m_once, [this] { m_value.emplace(m_read()); });
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_value) m_value.emplace(m_read());
         return *m_value;
     }
 
 private:
     std::function<T()> m_read;
-    mutable std::once_flag m_once;
+    mutable std::mutex m_mutex;
     mutable std::optional<T> m_value;
 };
 
