@@ -1,6 +1,7 @@
 // Win32_DiskDrive on machine trees shaped like sysfs: each disk's folder
 // sits below its bus device in sys/devices, linked from sys/block, with a
 // "device" link up to the device that holds its identity strings.
+#include <cctype>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -97,6 +98,26 @@ std::string VpdPage80(const std::string& serial) {
     return page + serial;
 }
 
+// The ATA Information VPD page as libata writes it: a 60-byte head, then the
+// disk's IDENTIFY DEVICE data, whose strings hold two characters to a
+// 16-bit word, the first in the high byte, padded with blanks.
+std::string VpdPage89(const std::string& model, const std::string& serial) {
+    std::string page(60 + 512, '\0');
+    page[1] = '\x89';
+    page[2] = '\x02';
+    page[3] = '\x38';
+    const auto put = [&page](std::size_t word, std::size_t words, std::string text) {
+        text.resize(2 * words, ' ');
+        for (std::size_t i = 0; i < words; ++i) {
+            page[60 + 2 * (word + i)] = text[2 * i + 1];
+            page[60 + 2 * (word + i) + 1] = text[2 * i];
+        }
+    };
+    put(10, 10, serial);
+    put(27, 20, model);
+    return page;
+}
+
 const DiskCase kDiskCases[] = {
     {"SATA with a udev serial",
      {"sda", kAtaPort, {{"vendor", "ATA     \n"}, {"model", "Samsung SSD 860 \n"}, {"rev", "4B6Q\n"}, {"type", "0\n"}},
@@ -114,6 +135,17 @@ const DiskCase kDiskCases[] = {
       {{"dev", "8:0\n"}}, ""},
      {},
      "SCSI\\DISK&VEN_&PROD_ST1000DM003-1SB1\\Z9A1B2C3", "ST1000DM003-1SB1", "Z9A1B2C3", "IDE"},
+    // The ATA Information page holds the whole model, where the SCSI model
+    // is cut to 16 characters: the same identifier as with udev's model.
+    {"SATA with the ATA Information page",
+     {"sda", kAtaPort,
+      {{"vendor", "ATA     \n"}, {"model", "Samsung SSD 860 \n"},
+       {"vpd_pg80", VpdPage80("     S3Z9NB0K123456X")},
+       {"vpd_pg89", VpdPage89("Samsung SSD 860 EVO 500GB", "     S3Z9NB0K123456X")}},
+      {{"dev", "8:0\n"}}, ""},
+     {},
+     "SCSI\\DISK&VEN_SAMSUNG&PROD_SSD_860_EVO_500G\\S3Z9NB0K123456X", "Samsung SSD 860 EVO 500GB",
+     "S3Z9NB0K123456X", "IDE"},
     {"NVMe",
      {"nvme0n1", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0",
       {{"model", "Samsung SSD 970 EVO Plus 1TB            \n"},
@@ -281,6 +313,95 @@ TEST(DiskClass, GivesNoObjectWithoutDisks) {
     tree.File("sys/block/loop0/dev", "7:0\n");
     tree.File("sys/block/zram0/dev", "252:0\n");
     EXPECT_TRUE(QueryObjects(tree.Root(), kDisk).empty());
+}
+
+// A container or an early boot has no udev database: the SATA disk gives
+// the same identifier, model and serial all the same, since sysfs's ATA
+// Information page is read before udev.
+TEST(DiskClass, GivesASataDiskTheSameIdentifierWithAndWithoutUdev) {
+    const DiskSpec disk{"sda", kAtaPort,
+                        {{"vendor", "ATA     \n"}, {"model", "WDC WD40EFRX-68N\n"},
+                         {"vpd_pg80", VpdPage80("     WD-WCC7K1234567")},
+                         {"vpd_pg89", VpdPage89("WDC WD40EFRX-68N32N0", "     WD-WCC7K1234567")}},
+                        {{"dev", "8:0\n"}}, ""};
+    MachineTree withUdev;
+    AddDisk(withUdev, disk);
+    withUdev.File("run/udev/data/b8:0",
+                  "E:ID_MODEL=WDC_WD40EFRX-68N32N0\nE:ID_MODEL_ENC=WDC\\x20WD40EFRX-68N32N0\\x20\\x20\n"
+                  "E:ID_SERIAL=WDC_WD40EFRX-68N32N0_WD-WCC7K1234567\nE:ID_SERIAL_SHORT=WD-WCC7K1234567\n");
+    MachineTree withoutUdev;
+    AddDisk(withoutUdev, disk);
+
+    const auto with = QueryObjects(withUdev.Root(), kDisk);
+    const auto without = QueryObjects(withoutUdev.Root(), kDisk);
+    ASSERT_EQ(with.size(), 1u);
+    ASSERT_EQ(without.size(), 1u);
+    EXPECT_EQ(Show(with[0], "PNPDeviceID"), "SCSI\\DISK&VEN_WDC&PROD_WD40EFRX-68N32N0\\WD-WCC7K1234567");
+    for (const char* property : {"PNPDeviceID", "Model", "SerialNumber"}) {
+        EXPECT_EQ(Show(without[0], property), Show(with[0], property)) << property;
+    }
+}
+
+// Two logical units of one USB card reader share the USB device's serial;
+// the LUN at the end of the instance tells them apart, as on Windows.
+TEST(DiskClass, TellsTheLunsOfOneUsbReaderApart) {
+    MachineTree tree;
+    const std::string usb = "pci0000:00/0000:00:14.0/usb1/1-4";
+    for (const char* lun : {"0", "1"}) {
+        const std::string name = std::string("sd") + (lun[0] == '0' ? "b" : "c");
+        AddDisk(tree, {name, usb + "/1-4:1.0/host7/target7:0:0/7:0:0:" + lun,
+                       {{"vendor", "Generic-\n"}, {"model", "Multi-Card      \n"}, {"rev", "1.00\n"}},
+                       {{"dev", std::string("8:") + (lun[0] == '0' ? "16" : "32") + "\n"}}, ""});
+    }
+    tree.File("sys/devices/" + usb + "/idVendor", "0bda\n");
+    tree.File("sys/devices/" + usb + "/serial", "20120501030900000\n");
+
+    EXPECT_EQ(ShowAll(QueryObjects(tree.Root(), kDisk), "PNPDeviceID"),
+              (std::vector<std::string>{"USBSTOR\\DISK&VEN_GENERIC-&PROD_MULTI-CARD&REV_1.00\\20120501030900000&0",
+                                        "USBSTOR\\DISK&VEN_GENERIC-&PROD_MULTI-CARD&REV_1.00\\20120501030900000&1"}));
+}
+
+// A serial of 4 KiB: the identifier stops at Windows' bound of 199
+// characters by cutting the serial, never the part before it nor the LUN
+// after it; SerialNumber keeps the whole serial.
+TEST(DiskClass, CutsALongSerialToTheBound) {
+    std::string serial;
+    while (serial.size() < 4096) serial += "0123456789abcdef";
+    std::string shaped = serial;
+    for (char& c : shaped) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    struct Case {
+        DiskSpec disk;
+        Files otherFiles;
+        std::string prefix;
+        std::string end;
+    };
+    const std::string usb = "pci0000:00/0000:00:14.0/usb2/2-1";
+    const Case cases[] = {
+        {{"sda", "pci0000:00/0000:00:10.0/host2/port-2:0/end_device-2:0/target2:0:0/2:0:0:0",
+          {{"vendor", "SEAGATE \n"}, {"model", "ST4000NM0023    \n"}}, {{"dev", "8:0\n"}}, ""},
+         {{"run/udev/data/b8:0", "E:ID_SERIAL_SHORT=" + serial + "\n"}},
+         "SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\",
+         ""},
+        {{"sdb", usb + "/2-1:1.0/host6/target6:0:0/6:0:0:0",
+          {{"vendor", "SanDisk \n"}, {"model", "Cruzer Blade    \n"}, {"rev", "1.00\n"}}, {{"dev", "8:16\n"}}, ""},
+         {{"sys/devices/" + usb + "/idVendor", "0781\n"}, {"sys/devices/" + usb + "/serial", serial + "\n"}},
+         "USBSTOR\\DISK&VEN_SANDISK&PROD_CRUZER_BLADE&REV_1.00\\",
+         "&0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disk.name);
+        MachineTree tree;
+        AddDisk(tree, c.disk);
+        for (const auto& file : c.otherFiles) tree.File(file.first, file.second);
+
+        const auto objects = QueryObjects(tree.Root(), kDisk);
+        ASSERT_EQ(objects.size(), 1u);
+        const std::string id = Show(objects[0], "PNPDeviceID");
+        EXPECT_EQ(id.size(), 199u);
+        EXPECT_EQ(id, c.prefix + shaped.substr(0, 199 - c.prefix.size() - c.end.size()) + c.end);
+        EXPECT_EQ(Show(objects[0], "SerialNumber"), serial);
+    }
 }
 
 }  // namespace
