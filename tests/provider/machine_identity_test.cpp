@@ -4,6 +4,7 @@
 // provider's mapping of ports, random addresses and the one reading of the
 // interfaces per connection.
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,41 +63,60 @@ std::string FirstMac() {
     return mac.data();
 }
 
-// The same address once: a bridge with the address it was given qualifies,
-// its port (whose address it may share) does not.
-TEST(MachineIdentity, ListsABridgeButNotItsPort) {
+// A machine's interfaces, and what the library reports for them: every
+// qualifying MAC (GetMacID) and the first (GetHardwareIDA).
+struct IdentityCase {
+    const char* what;
+    std::vector<Nic> nics;
+    const char* macList;
+    const char* firstMac;
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* out) { *out << c.what; }
+
+class MachineIdentityKinds : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(MachineIdentityKinds, ReportTheQualifyingAdapters) {
     MachineTree tree;
-    AddNic(tree, {"eth0", 2, "02:fc:00:00:00:01", "0", true, "br0"});
-    AddNic(tree, {"br0", 3, "02:fc:00:00:00:01", "3", true, ""});
-    AddNic(tree, {"veth0", 4, "3a:9e:15:c2:7d:01", "1", true, "br0"});
+    for (const Nic& nic : GetParam().nics) AddNic(tree, nic);
     kelvo_com::MachineProvider provider(tree.Root());
     ProviderInstall install(provider);
-    EXPECT_EQ(MacList(), "02:FC:00:00:00:01");
+    EXPECT_EQ(MacList(), GetParam().macList);
+    EXPECT_EQ(FirstMac(), GetParam().firstMac);
 }
 
-// A bond takes its first slave's address (stolen); the slaves are ports.
-TEST(MachineIdentity, ListsABondButNotItsSlaves) {
-    MachineTree tree;
-    AddNic(tree, {"eth0", 2, "02:fc:00:00:00:0a", "0", true, "bond0"});
-    AddNic(tree, {"eth1", 3, "02:fc:00:00:00:0b", "0", true, "bond0"});
-    AddNic(tree, {"bond0", 4, "02:fc:00:00:00:0a", "2", true, ""});
-    AddNic(tree, {"eth2", 5, "02:fc:00:00:00:0c", "0", true, ""});
-    kelvo_com::MachineProvider provider(tree.Root());
-    ProviderInstall install(provider);
-    EXPECT_EQ(MacList(), "02:FC:00:00:00:0A;;;02:FC:00:00:00:0C");
-}
+const IdentityCase kIdentityCases[] = {
+    // The same address once: a bridge with the address it was given
+    // qualifies, its ports (one of which it shares the address with) do not.
+    {"bridge and its ports",
+     {{"eth0", 2, "02:fc:00:00:00:01", "0", true, "br0"},
+      {"br0", 3, "02:fc:00:00:00:01", "3", true, ""},
+      {"veth0", 4, "3a:9e:15:c2:7d:01", "1", true, "br0"}},
+     "02:FC:00:00:00:01", "02:FC:00:00:00:01"},
+    // A bond takes its first slave's address (stolen); the slaves are ports.
+    {"bond and its slaves",
+     {{"eth0", 2, "02:fc:00:00:00:0a", "0", true, "bond0"},
+      {"eth1", 3, "02:fc:00:00:00:0b", "0", true, "bond0"},
+      {"bond0", 4, "02:fc:00:00:00:0a", "2", true, ""},
+      {"eth2", 5, "02:fc:00:00:00:0c", "0", true, ""}},
+     "02:FC:00:00:00:0A;;;02:FC:00:00:00:0C", "02:FC:00:00:00:0A"},
+    // Interfaces whose addresses the kernel made up (ifb, veth) come before
+    // eth0 by index and are up: still eth0 is the machine's first MAC.
+    {"random addresses before eth0",
+     {{"ifb0", 2, "22:ef:2e:12:13:e3", "1", true, ""},
+      {"ifb1", 3, "0a:e4:5d:e6:f0:22", "1", true, ""},
+      {"eth0", 4, "02:fc:00:00:00:01", "0", true, ""}},
+     "02:FC:00:00:00:01", "02:FC:00:00:00:01"},
+};
 
-// An interface whose address the kernel made up (ifb, veth) comes before
-// eth0 by index and is up: it still is not the machine's first MAC.
-TEST(MachineIdentity, PassesOverRandomAddressesBeforeTheFirstAdapter) {
-    MachineTree tree;
-    AddNic(tree, {"ifb0", 2, "22:ef:2e:12:13:e3", "1", true, ""});
-    AddNic(tree, {"ifb1", 3, "0a:e4:5d:e6:f0:22", "1", true, ""});
-    AddNic(tree, {"eth0", 4, "02:fc:00:00:00:01", "0", true, ""});
-    kelvo_com::MachineProvider provider(tree.Root());
-    ProviderInstall install(provider);
-    EXPECT_EQ(FirstMac(), "02:FC:00:00:00:01");
-}
+INSTANTIATE_TEST_SUITE_P(MachineIdentity, MachineIdentityKinds, ::testing::ValuesIn(kIdentityCases),
+                         [](const ::testing::TestParamInfo<IdentityCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p) {
+                                 name += (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') ? *p : '_';
+                             }
+                             return name;
+                         });
 
 // The machine provider with one interface taken away between the two
 // network queries of each connection: after the configurations were
