@@ -1,6 +1,7 @@
 #include "platform/provider/disk_facts.h"
 
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "platform/provider/machine_text.h"
@@ -18,12 +19,12 @@ std::optional<std::string> Clean(const std::optional<std::string>& text) {
     return cleaned;
 }
 
-std::vector<std::string> PathSegments(const std::string& path) {
-    std::vector<std::string> segments;
+std::vector<std::string_view> PathSegments(std::string_view path) {
+    std::vector<std::string_view> segments;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string_view::npos) end = path.size();
         if (end > start) segments.push_back(path.substr(start, end - start));
         start = end + 1;
     }
@@ -31,13 +32,13 @@ std::vector<std::string> PathSegments(const std::string& path) {
 }
 
 // "usb2", "ata1", "virtio3": a name followed by a number.
-bool IsNumbered(const std::string& segment, const std::string& prefix) {
-    return segment.size() > prefix.size() && segment.compare(0, prefix.size(), prefix) == 0 &&
+bool IsNumbered(std::string_view segment, std::string_view prefix) {
+    return segment.size() > prefix.size() && segment.substr(0, prefix.size()) == prefix &&
            ParseDecimal(segment.substr(prefix.size())).has_value();
 }
 
-bool HasSegment(const std::vector<std::string>& segments, const std::string& prefix) {
-    for (const std::string& segment : segments) {
+bool HasSegment(const std::vector<std::string_view>& segments, std::string_view prefix) {
+    for (std::string_view segment : segments) {
         if (IsNumbered(segment, prefix)) return true;
     }
     return false;
@@ -53,7 +54,7 @@ std::string ParentPath(const std::string& path) {
 }
 
 // "6:0:0:1", the name of a SCSI device's folder: four decimal numbers.
-std::optional<ScsiAddress> ParseScsiAddress(const std::string& segment) {
+std::optional<ScsiAddress> ParseScsiAddress(std::string_view segment) {
     unsigned long long parts[4] = {0, 0, 0, 0};
     int part = 0;
     std::size_t digits = 0;
@@ -123,7 +124,7 @@ private:
     std::string m_text;
 };
 
-DiskBus FindBus(const std::string& name, const std::vector<std::string>& segments,
+DiskBus FindBus(const std::string& name, const std::vector<std::string_view>& segments,
                 const std::optional<std::string>& vendor, bool hasModel) {
     if (HasSegment(segments, "usb")) return DiskBus::Usb;
     if (StartsWith(name, "nvme")) return DiskBus::Nvme;
@@ -183,7 +184,7 @@ DiskFacts DiskFactsFromTexts(const std::string& name, const std::string& deviceP
     DiskFacts facts;
     facts.name = name;
     facts.devicePath = devicePath;
-    const std::vector<std::string> segments = PathSegments(devicePath);
+    const std::vector<std::string_view> segments = PathSegments(devicePath);
     if (!segments.empty()) facts.scsiAddress = ParseScsiAddress(segments.back());
 
     const std::optional<std::string> vendor = Clean(source(DiskText::DeviceVendor));

@@ -37,13 +37,11 @@ public:
     // list is a fault of the class table and throws std::logic_error.
     MachineRow& Set(std::string_view column, WmiValue value);
 
-    // The object, its properties in column order; the row's values move
-    // into it.
+    // The object, its properties in column order; it moves out of the row.
     WmiObjectData TakeObject();
 
 private:
-    const std::vector<std::string>* m_columns;
-    std::vector<WmiValue> m_values;  // one per column, null until set
+    WmiObjectData m_object;  // every column, in order, null until set
 };
 
 struct MachineClass {

@@ -69,6 +69,7 @@ WmiValue FromFacts(const std::shared_ptr<const DiskFactsReading>& facts, MakeVal
 
 void FillDiskDrives(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows) {
     const std::vector<std::string> disks = ReadWholeDisks(*context.root);
+    rows->reserve(disks.size());
     for (std::size_t i = 0; i < disks.size(); ++i) {
         const auto facts = std::make_shared<const DiskFactsReading>(
             [root = context.root, name = disks[i]] { return ReadDiskFacts(*root, name); });

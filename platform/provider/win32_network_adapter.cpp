@@ -13,6 +13,7 @@ namespace {
 
 void FillNetworkAdapters(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows) {
     const std::shared_ptr<const std::vector<NetworkInterface>> nics = context.connection.NetworkInterfaces();
+    rows->reserve(nics->size());
     for (const NetworkInterface& nic : *nics) {
         MachineRow& row = table.AddRow(rows);
         // Windows lists only installed adapters; every interface the kernel

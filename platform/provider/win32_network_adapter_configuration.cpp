@@ -12,6 +12,7 @@ namespace {
 
 void FillConfigurations(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows) {
     const std::shared_ptr<const std::vector<NetworkInterface>> nics = context.connection.NetworkInterfaces();
+    rows->reserve(nics->size());
     for (const NetworkInterface& nic : *nics) {
         MachineRow& row = table.AddRow(rows);
         row.Set("Index", Int32OrNull(nic.index));

@@ -1,5 +1,4 @@
 // Win32_Processor: one object per processor package, by package id.
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -15,8 +14,12 @@ namespace {
 // Windows writes ProcessorId as EDX then EAX of CPUID leaf 1, sixteen
 // upper-case hexadecimal digits: "BFEBFBFF000906E9".
 std::string WindowsProcessorId(const CpuidLeaf1& leaf) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%08X%08X", static_cast<unsigned>(leaf.edx), static_cast<unsigned>(leaf.eax));
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text(16, '0');
+    for (int i = 0; i < 8; ++i) {
+        text[i] = kDigits[(leaf.edx >> (28 - 4 * i)) & 0xF];
+        text[8 + i] = kDigits[(leaf.eax >> (28 - 4 * i)) & 0xF];
+    }
     return text;
 }
 
@@ -30,7 +33,7 @@ const ProcessorPackage* FindPackage(const std::vector<ProcessorPackage>& package
 }
 
 void FillProcessors(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows) {
-    const ProcessorLayout layout = ReadProcessorLayout(*context.root);
+    const auto layout = std::make_shared<const ProcessorLayout>(ReadProcessorLayout(*context.root));
 
     // Where the topology knows every processor's package, it alone gives the
     // packages, and cpuinfo is read only for a Name or Manufacturer that is
@@ -38,12 +41,12 @@ void FillProcessors(const MachineContext& context, const MachineClass& table, st
     std::vector<long long> packageIds;
     std::vector<ProcessorPackage> packages;
     std::shared_ptr<DescribedPackages> described;
-    if (std::optional<std::vector<long long>> known = layout.KnownPackages()) {
+    if (std::optional<std::vector<long long>> known = layout->KnownPackages()) {
         packageIds = std::move(*known);
         described = std::make_shared<DescribedPackages>(
-            [root = context.root, layout] { return ReadProcessorPackages(*root, layout.AsTopology()); });
+            [root = context.root, layout] { return ReadProcessorPackages(*root, layout->AsTopology()); });
     } else {
-        packages = ReadProcessorPackages(*context.root, layout.AsTopology());
+        packages = ReadProcessorPackages(*context.root, layout->AsTopology());
         for (const ProcessorPackage& package : packages) packageIds.push_back(package.packageId);
     }
     if (packageIds.empty()) return;
@@ -53,6 +56,7 @@ void FillProcessors(const MachineContext& context, const MachineClass& table, st
     std::optional<std::string> processorId;
     if (const std::optional<CpuidLeaf1> leaf = context.cpuid()) processorId = WindowsProcessorId(*leaf);
 
+    rows->reserve(packageIds.size());
     for (std::size_t i = 0; i < packageIds.size(); ++i) {
         MachineRow& row = table.AddRow(rows);
         row.Set("DeviceID", TextValue("CPU" + std::to_string(i)));
