@@ -124,16 +124,20 @@ private:
     std::string m_text;
 };
 
-DiskBus FindBus(const std::string& name, const std::vector<std::string_view>& segments,
-                const std::optional<std::string>& vendor, bool hasModel) {
+// The bus, from the name and the device path first; the vendor and the
+// model are read only when those do not tell.
+template <typename Vendor, typename HasModel>
+DiskBus FindBus(const std::string& name, const std::vector<std::string_view>& segments, Vendor vendor,
+                HasModel hasModel) {
     if (HasSegment(segments, "usb")) return DiskBus::Usb;
     if (StartsWith(name, "nvme")) return DiskBus::Nvme;
     if (StartsWith(name, "mmcblk") || HasSegment(segments, "mmc")) return DiskBus::Mmc;
-    if ((vendor && *vendor == "ATA") || HasSegment(segments, "ata")) return DiskBus::Ata;
     if ((!segments.empty() && IsNumbered(segments.back(), "virtio")) || StartsWith(name, "vd")) {
         return DiskBus::Virtio;
     }
-    if (vendor || hasModel) return DiskBus::Scsi;
+    const std::optional<std::string>& vendorText = vendor();
+    if ((vendorText && *vendorText == "ATA") || HasSegment(segments, "ata")) return DiskBus::Ata;
+    if (vendorText || hasModel()) return DiskBus::Scsi;
     return DiskBus::Other;
 }
 
@@ -187,9 +191,18 @@ DiskFacts DiskFactsFromTexts(const std::string& name, const std::string& deviceP
     const std::vector<std::string_view> segments = PathSegments(devicePath);
     if (!segments.empty()) facts.scsiAddress = ParseScsiAddress(segments.back());
 
-    const std::optional<std::string> vendor = Clean(source(DiskText::DeviceVendor));
-    const std::optional<std::string> model = source(DiskText::DeviceModel);
-    facts.bus = FindBus(name, segments, vendor, model.has_value());
+    // device/vendor and device/model, each read once when first needed.
+    std::optional<std::optional<std::string>> vendorRead;
+    const auto vendorText = [&]() -> const std::optional<std::string>& {
+        if (!vendorRead) vendorRead = Clean(source(DiskText::DeviceVendor));
+        return *vendorRead;
+    };
+    std::optional<std::optional<std::string>> modelRead;
+    const auto modelText = [&]() -> const std::optional<std::string>& {
+        if (!modelRead) modelRead = source(DiskText::DeviceModel);
+        return *modelRead;
+    };
+    facts.bus = FindBus(name, segments, vendorText, [&] { return modelText().has_value(); });
     UdevEntry udev(source);
 
     std::optional<AtaIdentity> ataIdentity;
@@ -205,7 +218,7 @@ DiskFacts DiskFactsFromTexts(const std::string& name, const std::string& deviceP
         case DiskBus::Nvme:
             // The namespace's device is its controller, which holds the
             // identity strings.
-            facts.model = Clean(model);
+            facts.model = Clean(modelText());
             break;
         case DiskBus::Virtio:
             break;
@@ -214,22 +227,22 @@ DiskFacts DiskFactsFromTexts(const std::string& name, const std::string& deviceP
             // characters. The ATA Information page has the whole of it, as
             // has udev; the page comes first, so that the model is the same
             // with and without the udev database.
-            facts.vendor = vendor;
+            facts.vendor = vendorText();
             facts.model = ata().model;
             if (!facts.model) {
                 if (const std::optional<std::string> encoded = udev.Property("ID_MODEL_ENC")) {
                     facts.model = Clean(DecodeUdevEscapes(*encoded));
                 }
             }
-            if (!facts.model) facts.model = Clean(model);
+            if (!facts.model) facts.model = Clean(modelText());
             break;
         case DiskBus::Scsi:
-            facts.vendor = vendor;
-            facts.model = Clean(model);
+            facts.vendor = vendorText();
+            facts.model = Clean(modelText());
             break;
         case DiskBus::Usb:
-            facts.vendor = vendor;
-            facts.model = Clean(model);
+            facts.vendor = vendorText();
+            facts.model = Clean(modelText());
             facts.revision = Clean(source(DiskText::DeviceRevision));
             break;
         case DiskBus::Mmc:
@@ -240,8 +253,8 @@ DiskFacts DiskFactsFromTexts(const std::string& name, const std::string& deviceP
             facts.cardFirmwareRevision = HexNumber(source(DiskText::CardFirmwareRevision));
             break;
         case DiskBus::Other:
-            facts.vendor = vendor;
-            facts.model = Clean(model);
+            facts.vendor = vendorText();
+            facts.model = Clean(modelText());
             if (!facts.model) facts.model = Clean(source(DiskText::DeviceName));
             break;
     }
