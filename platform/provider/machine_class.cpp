@@ -13,7 +13,7 @@ MachineRow::MachineRow(const std::vector<std::string>* columns) {
 
 MachineRow& MachineRow::Set(std::string_view column, WmiValue value) {
     for (auto& property : m_object.properties) {
-        if (property.first == column) {
+        if (property.first.size() == column.size() && property.first == column) {
             property.second = std::move(value);
             return *this;
         }
