@@ -36,11 +36,6 @@ int ReadFileAt(int folder, const char* path, char* buffer, int size) {
 
 int ReadFile(const char* path, char* buffer, int size) { return ReadFileAt(AT_FDCWD, path, buffer, size); }
 
-bool Exists(const char* path) {
-    struct stat info;
-    return ::stat(path, &info) == 0;
-}
-
 // "<a>/<b>" or "<a>/<b>/<c>" into out; an empty text when it does not fit
 // (no file has that path).
 void JoinInto(char* out, std::size_t size, const char* a, const char* b, const char* c = nullptr) {
@@ -108,6 +103,17 @@ public:
         const ssize_t got = ::read(fd, buffer, static_cast<std::size_t>(size));
         ::close(fd);
         return static_cast<int>(got);
+    }
+
+    // Whether the entry itself is a symbolic link ("master").
+    bool IsLink(const char* name) const {
+        struct stat info;
+        if (m_access == FileAccess::FullPaths) {
+            char path[PATH_MAX];
+            JoinInto(path, sizeof path, m_path, name);
+            return ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+        }
+        return m_fd >= 0 && ::fstatat(m_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
     }
 
     bool Exists(const char* name) const {
@@ -186,47 +192,29 @@ long long Decimal(const char* text, int length) {
     return value;
 }
 
-bool HasNumberedPrefix(const char* segment, int length, const char* prefix) {
-    const int prefixLength = static_cast<int>(std::strlen(prefix));
-    return length > prefixLength && std::strncmp(segment, prefix, static_cast<std::size_t>(prefixLength)) == 0 &&
-           Decimal(segment + prefixLength, length - prefixLength) >= 0;
-}
+// A cleaned text of at most 255 bytes read from an attribute; length 0 is
+// "none".
+struct Field {
+    char text[256];
+    int length = 0;
 
-// Whether a segment of the path is prefix and a number ("usb2"); with
-// lastOnly, only the last segment counts.
-bool HasSegment(const char* path, const char* prefix, bool lastOnly = false) {
-    const char* segment = path;
-    bool found = false;
-    for (const char* p = path;; ++p) {
-        if (*p == '/' || *p == '\0') {
-            const int length = static_cast<int>(p - segment);
-            if (length > 0) found = HasNumberedPrefix(segment, length, prefix);
-            if (found && !lastOnly) return true;
-            if (*p == '\0') return found;
-            segment = p + 1;
-        }
+    // Reads and cleans an attribute; whether it gave text.
+    bool Read(const Place& place, const char* name) {
+        char buffer[4096];
+        const int got = place.Read(name, buffer, sizeof buffer);
+        length = 0;
+        return got > 0 && Set(buffer, got);
     }
-}
-
-// A bounded text being built.
-struct Text {
-    char* data;
-    std::size_t size;
-    std::size_t length = 0;
-    bool overflow = false;
-
-    void Append(char c) {
-        if (length + 1 >= size) {
-            overflow = true;
-            return;
-        }
-        data[length++] = c;
-        data[length] = '\0';
+    bool Set(const char* value, int count) {
+        char buffer[4096];
+        if (count > static_cast<int>(sizeof buffer) - 1) count = static_cast<int>(sizeof buffer) - 1;
+        std::memcpy(buffer, value, static_cast<std::size_t>(count));
+        length = Clean(buffer, count);
+        if (length > 255) length = 255;
+        std::memcpy(text, buffer, static_cast<std::size_t>(length));
+        text[length] = '\0';
+        return length > 0;
     }
-    void Append(const char* text, int count) {
-        for (int i = 0; i < count; ++i) Append(text[i]);
-    }
-    void Append(const char* text) { Append(text, static_cast<int>(std::strlen(text))); }
 };
 
 // ---------------------------------------------------------------- MAC
@@ -264,9 +252,11 @@ bool FlagsUp(const char* text, int length) {
     return (HexDigit(text[length - 1]) & 1) != 0;
 }
 
-// The first interface in interface index order that is Ethernet, has a
-// well-formed non-zero address and is up: type, address, flags and ifindex
-// of every interface.
+// The address of the first interface, by interface index, that is of
+// Ethernet type, up, no port of another interface, and has a well-formed,
+// non-zero address that is not random: type, flags, master,
+// addr_assign_type and address of every interface, and the index of those
+// that qualify, to choose between them.
 void ReadMac(FileAccess access, char* mac) {
     mac[0] = '\0';
     const Place net(access, "/sys/class/net");
@@ -277,15 +267,18 @@ void ReadMac(FileAccess access, char* mac) {
     while (const dirent* entry = ::readdir(dir)) {
         if (IsDots(entry->d_name)) continue;
         const Place nic(net, entry->d_name);
-        int length = nic.Read("ifindex", value, sizeof value);
-        const long long index = length < 0 ? -1 : Decimal(value, length);
-        length = nic.Read("type", value, sizeof value);
+        int length = nic.Read("type", value, sizeof value);
         const bool ethernet = length >= 0 && Decimal(value, length) == 1;
         length = nic.Read("flags", value, sizeof value);
         const bool up = length >= 0 && FlagsUp(value, length);
+        const bool port = nic.IsLink("master");
+        length = nic.Read("addr_assign_type", value, sizeof value);
+        const bool random = length >= 0 && Decimal(value, length) == 1;
         length = nic.Read("address", value, sizeof value);
         char candidate[18];
-        if (!ethernet || !up || length < 0 || !WindowsMac(value, length, candidate)) continue;
+        if (!ethernet || !up || port || random || length < 0 || !WindowsMac(value, length, candidate)) continue;
+        length = nic.Read("ifindex", value, sizeof value);
+        const long long index = length < 0 ? -1 : Decimal(value, length);
         // Interfaces without an index come after all others; this machine
         // has none.
         if (index < 0) continue;
@@ -299,30 +292,9 @@ void ReadMac(FileAccess access, char* mac) {
 
 // ---------------------------------------------------------------- processor
 
-// CPUID leaf 1 when the topology shows at least one processor package (the
-// package of every cpu<n>); every package has the same identifier.
-void ReadProcessorId(FileAccess access, char* processorId) {
+// CPUID leaf 1, EDX then EAX.
+void ReadProcessorId(char* processorId) {
     processorId[0] = '\0';
-    const Place cpus(access, "/sys/devices/system/cpu");
-    DIR* dir = cpus.List();
-    if (dir == nullptr) return;
-    long long packages[256];
-    int count = 0;
-    char path[PATH_MAX];
-    char value[64];
-    while (const dirent* entry = ::readdir(dir)) {
-        const int nameLength = static_cast<int>(std::strlen(entry->d_name));
-        if (!HasNumberedPrefix(entry->d_name, nameLength, "cpu")) continue;
-        JoinInto(path, sizeof path, entry->d_name, "topology/physical_package_id");
-        const int length = cpus.Read(path, value, sizeof value);
-        long long package = length < 0 ? -1 : Decimal(value, length);
-        if (package < 0) package = 0;  // -1 or unreadable: the one package of a simple machine
-        bool known = false;
-        for (int i = 0; i < count; ++i) known = known || packages[i] == package;
-        if (!known && count < 256) packages[count++] = package;
-    }
-    ::closedir(dir);
-    if (count == 0) return;
 #if defined(__i386__) || defined(__x86_64__)
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return;
@@ -432,83 +404,7 @@ bool IsWholeDisk(const Place& block, const char* name) {
     return type != 4 && type != 5 && type != 7;
 }
 
-enum class Bus { Ata, Scsi, Nvme, Virtio, Usb, Other };
-
-// A cleaned identity string of at most 255 bytes; length 0 is "none".
-struct Field {
-    char text[256];
-    int length = 0;
-
-    // Reads and cleans an attribute; whether it gave text.
-    bool Read(const Place& place, const char* name) {
-        char buffer[4096];
-        const int got = place.Read(name, buffer, sizeof buffer);
-        length = 0;
-        return got > 0 && Set(buffer, got);
-    }
-    bool Read(const char* path) {
-        char buffer[4096];
-        const int got = ReadFile(path, buffer, sizeof buffer);
-        length = 0;
-        return got > 0 && Set(buffer, got);
-    }
-    bool Set(const char* value, int count) {
-        char buffer[4096];
-        if (count > static_cast<int>(sizeof buffer) - 1) count = static_cast<int>(sizeof buffer) - 1;
-        std::memcpy(buffer, value, static_cast<std::size_t>(count));
-        length = Clean(buffer, count);
-        if (length > 255) length = 255;
-        std::memcpy(text, buffer, static_cast<std::size_t>(length));
-        text[length] = '\0';
-        return length > 0;
-    }
-};
-
-// The disk's entry in the udev database, read when a value from it is
-// first needed.
-struct UdevEntry {
-    const Place* folder;
-    bool read = false;
-    char text[16384];
-    int length = -1;
-
-    // The value of an E:<key>= line; false when there is none.
-    bool Property(const char* key, const char** value, int* valueLength) {
-        if (!read) {
-            read = true;
-            char path[PATH_MAX];
-            char dev[64];
-            int devLength = folder->Read("dev", dev, sizeof dev);
-            if (devLength < 0) return false;
-            const char* majorMinor = dev;
-            Trim(&majorMinor, &devLength);
-            std::snprintf(path, sizeof path, "/run/udev/data/b%.*s", devLength, majorMinor);
-            length = ReadFile(path, text, sizeof text);
-        }
-        const int keyLength = static_cast<int>(std::strlen(key));
-        int start = 0;
-        while (start < length) {
-            int end = start;
-            while (end < length && text[end] != '\n') ++end;
-            if (end - start >= keyLength + 3 && text[start] == 'E' && text[start + 1] == ':' &&
-                std::strncmp(text + start + 2, key, static_cast<std::size_t>(keyLength)) == 0 &&
-                text[start + 2 + keyLength] == '=') {
-                *value = text + start + 3 + keyLength;
-                *valueLength = end - start - 3 - keyLength;
-                return true;
-            }
-            start = end + 1;
-        }
-        return false;
-    }
-
-    bool Read(const char* key, Field* field) {
-        const char* value = nullptr;
-        int valueLength = 0;
-        return Property(key, &value, &valueLength) && field->Set(value, valueLength);
-    }
-};
-
+// The serial of a SCSI VPD page 0x80.
 bool ReadVpdSerial(const Place& device, Field* field) {
     char page[4097];
     const int got = device.ReadBytes("vpd_pg80", page, sizeof page);
@@ -518,57 +414,15 @@ bool ReadVpdSerial(const Place& device, Field* field) {
     return field->Set(page + 4, length);
 }
 
-// The serial of the nearest folder above the device that has idVendor.
-bool ReadUsbDeviceSerial(const char* devicePath, Field* field) {
-    char path[PATH_MAX];
-    std::snprintf(path, sizeof path, "/%s", devicePath);
-    char probe[PATH_MAX];
-    for (;;) {
-        JoinInto(probe, sizeof probe, path, "idVendor");
-        if (Exists(probe)) {
-            JoinInto(probe, sizeof probe, path, "serial");
-            return field->Read(probe);
-        }
-        char* slash = std::strrchr(path, '/');
-        if (slash == nullptr || slash == path) return false;
-        *slash = '\0';
-    }
-}
-
-// One field of the identifier: cut to maxLength, no blanks at the ends,
-// upper case, blanks, commas, backslashes and bytes outside ASCII as '_'.
-void AppendPnpField(Text* out, const char* text, int length, int maxLength) {
-    Trim(&text, &length);
-    if (length > maxLength) {
-        length = maxLength;
-        Trim(&text, &length);
-    }
-    for (int i = 0; i < length; ++i) {
-        char c = text[i];
-        if (IsControl(c)) continue;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c == ' ' || c == '\t' || c == ',' || c == '\\' || static_cast<unsigned char>(c) >= 0x80) c = '_';
-        out->Append(c);
-    }
-}
-
-std::uint32_t Fnv1a(std::uint32_t hash, const char* text, int length) {
-    for (int i = 0; i < length; ++i) {
-        hash ^= static_cast<unsigned char>(text[i]);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
-// The PnP device identifier of the last whole disk: its bus from the device
-// path and the vendor, the identity strings the identifier uses, and the
-// first serial source that answers.
-bool ReadDiskDriveId(FileAccess access, char* diskDriveId, std::size_t size) {
-    diskDriveId[0] = '\0';
+// The whole disks of sys/block, the last of them in disk order (the one
+// whose identifier GetHardwareIDA keeps), and its vendor, model and the
+// first serial its disk's own folders give.
+void ReadDisk(FileAccess access, DirectIdentity* identity) {
+    identity->diskVendor[0] = identity->diskModel[0] = identity->diskSerial[0] = '\0';
     char name[256] = "";
     const Place block(access, "/sys/block");
     DIR* dir = block.List();
-    if (dir == nullptr) return true;
+    if (dir == nullptr) return;
     while (const dirent* entry = ::readdir(dir)) {
         if (IsDots(entry->d_name) || !IsWholeDisk(block, entry->d_name)) continue;
         if (name[0] == '\0' || DiskOrderLess(name, entry->d_name)) {
@@ -576,160 +430,22 @@ bool ReadDiskDriveId(FileAccess access, char* diskDriveId, std::size_t size) {
         }
     }
     ::closedir(dir);
-    if (name[0] == '\0') return true;
+    if (name[0] == '\0') return;
 
     const Place folder(block, name);
     const Place device(folder, "device");
-    char resolved[PATH_MAX];
-    const char* devicePath;
-    if (::realpath(device.Path(), resolved) != nullptr || ::realpath(folder.Path(), resolved) != nullptr) {
-        devicePath = resolved + 1;  // relative to the root
-    } else {
-        devicePath = folder.Path() + 1;
+    Field field;
+    if (field.Read(device, "vendor")) std::memcpy(identity->diskVendor, field.text, field.length + 1u);
+    if (field.Read(device, "model")) std::memcpy(identity->diskModel, field.text, field.length + 1u);
+    if (field.Read(folder, "serial") || field.Read(device, "serial") || ReadVpdSerial(device, &field)) {
+        std::memcpy(identity->diskSerial, field.text, field.length + 1u);
     }
-
-    Field vendor;
-    Field model;
-    Field revision;
-    Bus bus = Bus::Other;
-    if (HasSegment(devicePath, "usb")) {
-        bus = Bus::Usb;
-    } else if (StartsWith(name, "nvme")) {
-        bus = Bus::Nvme;
-    } else {
-        vendor.Read(device, "vendor");
-        if ((vendor.length == 3 && std::memcmp(vendor.text, "ATA", 3) == 0) || HasSegment(devicePath, "ata")) {
-            bus = Bus::Ata;
-        } else if (HasSegment(devicePath, "virtio", true) || StartsWith(name, "vd")) {
-            bus = Bus::Virtio;
-        } else if (vendor.length > 0 || device.Exists("model")) {
-            bus = Bus::Scsi;
-        }
-    }
-
-    UdevEntry udev;
-    udev.folder = &folder;
-    switch (bus) {
-        case Bus::Nvme:
-            model.Read(device, "model");
-            break;
-        case Bus::Virtio:
-            vendor.length = 0;
-            break;
-        case Bus::Ata:
-            if (!udev.Read("ID_MODEL_ENC", &model)) {
-                model.Read(device, "model");
-            } else {
-                // udev writes "\xNN" for unsafe bytes.
-                char decoded[256];
-                int length = 0;
-                for (int i = 0; i < model.length; ++i) {
-                    if (model.text[i] == '\\' && i + 3 < model.length && model.text[i + 1] == 'x' &&
-                        HexDigit(model.text[i + 2]) >= 0 && HexDigit(model.text[i + 3]) >= 0) {
-                        decoded[length++] =
-                            static_cast<char>(HexDigit(model.text[i + 2]) * 16 + HexDigit(model.text[i + 3]));
-                        i += 3;
-                    } else {
-                        decoded[length++] = model.text[i];
-                    }
-                }
-                model.Set(decoded, length);
-            }
-            break;
-        case Bus::Usb:
-            vendor.Read(device, "vendor");
-            revision.Read(device, "rev");
-            [[fallthrough]];
-        case Bus::Scsi:
-            model.Read(device, "model");
-            break;
-        case Bus::Other:
-            if (!model.Read(device, "model")) model.Read(device, "name");
-            break;
-    }
-
-    Field serial;
-    bool hasSerial;
-    if (bus == Bus::Usb) {
-        hasSerial = ReadUsbDeviceSerial(devicePath, &serial) || udev.Read("ID_SERIAL_SHORT", &serial) ||
-                    ReadVpdSerial(device, &serial);
-    } else {
-        hasSerial = serial.Read(folder, "serial");
-        if (!hasSerial) {
-            hasSerial = serial.Read(device, "serial") || ReadVpdSerial(device, &serial) ||
-                        udev.Read("ID_SERIAL_SHORT", &serial) || udev.Read("ID_SERIAL", &serial);
-        }
-    }
-
-    Text out{diskDriveId, size};
-    out.Append(bus == Bus::Usb ? "USBSTOR\\DISK&VEN_" : "SCSI\\DISK&VEN_");
-    switch (bus) {
-        case Bus::Ata: {
-            const char* blank =
-                static_cast<const char*>(std::memchr(model.text, ' ', static_cast<std::size_t>(model.length)));
-            if (blank == nullptr) {
-                out.Append("&PROD_");
-                AppendPnpField(&out, model.text, model.length, 16);
-            } else {
-                AppendPnpField(&out, model.text, static_cast<int>(blank - model.text), 8);
-                out.Append("&PROD_");
-                AppendPnpField(&out, blank + 1, model.length - static_cast<int>(blank + 1 - model.text), 16);
-            }
-            break;
-        }
-        case Bus::Nvme:
-            out.Append("NVME&PROD_");
-            AppendPnpField(&out, model.text, model.length, 16);
-            break;
-        case Bus::Virtio:
-            out.Append("RED_HAT&PROD_VIRTIO");
-            break;
-        default:
-            AppendPnpField(&out, vendor.text, vendor.length, 8);
-            out.Append("&PROD_");
-            AppendPnpField(&out, model.text, model.length, 16);
-            break;
-    }
-    if (bus == Bus::Usb) {
-        out.Append("&REV_");
-        AppendPnpField(&out, revision.text, revision.length, 4);
-    }
-    out.Append('\\');
-    if (hasSerial) {
-        AppendPnpField(&out, serial.text, serial.length, 1 << 30);
-        return !out.overflow;
-    }
-    Field wwid;
-    bool hasWwid = wwid.Read(folder, "wwid");
-    if (!hasWwid) {
-        hasWwid = wwid.Read(device, "wwid");
-    }
-    if (hasWwid) {
-        AppendPnpField(&out, wwid.text, wwid.length, 1 << 30);
-        return !out.overflow;
-    }
-    // The stable fallback: a hash of the device path, vendor, model and size.
-    Field sectors;
-    sectors.Read(folder, "size");
-    std::uint32_t hash = 2166136261u;
-    hash = Fnv1a(hash, devicePath, static_cast<int>(std::strlen(devicePath)));
-    hash = Fnv1a(hash, "\n", 1);
-    hash = Fnv1a(hash, vendor.text, vendor.length);
-    hash = Fnv1a(hash, "\n", 1);
-    hash = Fnv1a(hash, model.text, model.length);
-    hash = Fnv1a(hash, "\n", 1);
-    hash = Fnv1a(hash, sectors.text, sectors.length);
-    char instance[32];
-    std::snprintf(instance, sizeof instance, "4&%08X&0", static_cast<unsigned>(hash));
-    out.Append(instance);
-    return !out.overflow;
 }
 
 }  // namespace
 
-bool ReadDirectIdentity(FileAccess access, DirectIdentity* identity) {
-    ReadProcessorId(access, identity->processorId);
-    const bool diskFits = ReadDiskDriveId(access, identity->diskDriveId, sizeof identity->diskDriveId);
+void ReadDirectIdentity(FileAccess access, DirectIdentity* identity) {
+    ReadProcessorId(identity->processorId);
+    ReadDisk(access, identity);
     ReadMac(access, identity->mac);
-    return diskFits;
 }

@@ -1,12 +1,13 @@
 // Times a whole GetHardwareIDA call on the live provider (COM set-up, the
 // four WMI queries, the objects and their properties, Base64, the copies)
-// against ReadDirectIdentity, which reads only the files the same three
-// values need, and prints GetHardwareIDA time / direct time. The direct
-// reading runs twice: by full paths (the plain limit) and through open
-// folders (the limit for the provider's own way of reaching files). Before
-// timing, every reading must give the values GetHardwareIDA gives on this
-// machine, or the comparison would mean nothing. Measure in an optimised
-// build (-DCMAKE_BUILD_TYPE=Release); under a changing load,
+// against ReadDirectIdentity, the least reading of the raw facts the three
+// texts carry, and prints GetHardwareIDA time / least reading time. The
+// least reading runs twice, by full paths and through open folders; the
+// faster of the two is the floor. Before timing, GetHardwareIDA's decoded
+// texts must carry the facts each reading found on this machine (the same
+// MAC, the same processor identifier, the disk identifier holding the
+// disk's serial), or the comparison would mean nothing. Measure in an
+// optimised build (-DCMAKE_BUILD_TYPE=Release); under a changing load,
 // --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true
 // compares like with like.
 #include <benchmark/benchmark.h>
@@ -50,8 +51,8 @@ void TimeExport(benchmark::State& state) {
 void TimeDirect(benchmark::State& state, FileAccess access) {
     DirectIdentity identity;
     for (auto _ : state) {
-        const bool bOk = ReadDirectIdentity(access, &identity);
-        benchmark::DoNotOptimize(bOk);
+        ReadDirectIdentity(access, &identity);
+        benchmark::DoNotOptimize(identity);
         benchmark::ClobberMemory();
     }
 }
@@ -65,13 +66,37 @@ std::optional<std::string> Decoded(const char* pszBase64) {
 
 bool Same(const char* pszWhat, const std::optional<std::string>& fromExport, const char* pszDirect) {
     if (fromExport && *fromExport == pszDirect) return true;
-    std::fprintf(stderr, "%s differs: GetHardwareIDA gives \"%s\", the direct reading \"%s\"\n", pszWhat,
+    std::fprintf(stderr, "%s differs: GetHardwareIDA gives \"%s\", the least reading \"%s\"\n", pszWhat,
                  fromExport ? fromExport->c_str() : "(not Base64)", pszDirect);
     return false;
 }
 
-// Both ways must give the same three values, so that the direct reading did
-// the whole work.
+// The serial as an identifier field shows it: upper case, blanks and commas
+// as '_'.
+std::string SerialAsField(const char* pszSerial) {
+    std::string field;
+    for (const char* p = pszSerial; *p != '\0'; ++p) {
+        char c = *p;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c == ' ' || c == '\t' || c == ',' || c == '\\' || static_cast<unsigned char>(c) >= 0x80) c = '_';
+        field += c;
+    }
+    return field;
+}
+
+bool HoldsSerial(const std::optional<std::string>& diskDriveId, const char* pszSerial) {
+    if (*pszSerial == '\0') {
+        std::fprintf(stderr, "the last disk gives no serial to check its identifier by\n");
+        return false;
+    }
+    if (diskDriveId && diskDriveId->find(SerialAsField(pszSerial)) != std::string::npos) return true;
+    std::fprintf(stderr, "Disk drive ID \"%s\" does not hold the disk's serial \"%s\"\n",
+                 diskDriveId ? diskDriveId->c_str() : "(not Base64)", pszSerial);
+    return false;
+}
+
+// GetHardwareIDA's texts must carry the facts the least reading read, so
+// that the reading is all the work the call cannot do without.
 bool SameValues() {
     static ExportBuffers buffers;
     if (!GetHardwareIDA(buffers.mac, buffers.processorId, buffers.diskDriveId)) {
@@ -80,19 +105,18 @@ bool SameValues() {
     }
     const std::optional<std::string> processorId = Decoded(buffers.processorId);
     const std::optional<std::string> diskDriveId = Decoded(buffers.diskDriveId);
+    DirectIdentity identity;
     for (FileAccess access : {FileAccess::FullPaths, FileAccess::OpenFolders}) {
-        DirectIdentity identity;
-        if (!ReadDirectIdentity(access, &identity)) {
-            std::fprintf(stderr, "the direct reading's disk identifier does not fit its buffer\n");
-            return false;
-        }
+        ReadDirectIdentity(access, &identity);
         bool bSame = Same("MAC", std::string(buffers.mac), identity.mac);
         bSame = Same("Processor ID", processorId, identity.processorId) && bSame;
-        bSame = Same("Disk drive ID", diskDriveId, identity.diskDriveId) && bSame;
+        bSame = HoldsSerial(diskDriveId, identity.diskSerial) && bSame;
         if (!bSame) return false;
     }
     std::printf("MAC            %s\nProcessor ID   %s\nDisk drive ID  %s\n", buffers.mac, processorId->c_str(),
                 diskDriveId->c_str());
+    std::printf("Least reading  disk vendor \"%s\", model \"%s\", serial \"%s\"\n", identity.diskVendor,
+                identity.diskModel, identity.diskSerial);
     return true;
 }
 
@@ -101,13 +125,25 @@ bool SameValues() {
 void PrintRatios(MedianTimeReporter& reporter) {
     const double nExport = reporter.Time(kExportName);
     if (nExport == 0.0) return;
+    const char* pszLeast = nullptr;
+    double nLeast = 0.0;
     for (const char* pszDirect : {kFullPathsName, kOpenFoldersName}) {
         const double nDirect = reporter.Time(pszDirect);
         if (nDirect == 0.0) continue;
+        if (pszLeast == nullptr || nDirect < nLeast) {
+            pszLeast = pszDirect;
+            nLeast = nDirect;
+        }
         // Through the report's own stream, so that the lines come after the table.
         char line[200];
-        std::snprintf(line, sizeof line, "%s %.1f us / %s %.1f us = %.2fx (target at most 2x)\n", kExportName,
-                      nExport, pszDirect, nDirect, nExport / nDirect);
+        std::snprintf(line, sizeof line, "%s %.1f us / %s %.1f us = %.2fx\n", kExportName, nExport, pszDirect,
+                      nDirect, nExport / nDirect);
+        reporter.GetOutputStream() << line;
+    }
+    if (pszLeast != nullptr) {
+        char line[200];
+        std::snprintf(line, sizeof line, "against the least reading (%s): %.2fx (target at most 1.5x)\n", pszLeast,
+                      nExport / nLeast);
         reporter.GetOutputStream() << line;
     }
     reporter.GetOutputStream() << std::flush;

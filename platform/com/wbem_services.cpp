@@ -1,5 +1,7 @@
 #include "platform/com/wbem_services.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,10 @@ namespace kelvo_com {
 namespace {
 
 // Each query asks the current provider for its class's objects and hands the
-// snapshot to a new enumerator; the services object itself holds nothing.
+// snapshot to a new enumerator. The services object stands for one
+// connection: at its first query it asks the provider for what the provider
+// keeps per connection, and sends every later query through that, so that
+// the queries of one connection may answer from one reading of the machine.
 class CWbemServices final : public CStandInObject<IWbemServices> {
 public:
     CWbemServices() : CStandInObject(kServicesKind, IID_IWbemServices) {}
@@ -41,7 +46,7 @@ public:
             if (!EqualsIgnoringAsciiCase(BstrView(strQueryLanguage), u"WQL")) return WBEM_E_INVALID_QUERY_TYPE;
             if (!parsed) return WBEM_E_INVALID_QUERY;
             std::vector<WmiObjectData> objects;
-            const HRESULT found = CurrentWmiProvider().QueryClass(className, &objects);
+            const HRESULT found = Query(className, &objects);
             if (FAILED(found)) return found;
             return StepResult(answer, CreateWbemEnumerator(className, std::move(objects), ppEnum));
         });
@@ -49,6 +54,28 @@ public:
 
 protected:
     ~CWbemServices() override = default;
+
+private:
+    // The provider's answer through this connection's state. Installing
+    // another provider (a test does) starts a connection with that one.
+    HRESULT Query(const std::string& className, std::vector<WmiObjectData>* objects) {
+        WmiProvider& provider = CurrentWmiProvider();
+        std::shared_ptr<WmiProviderConnection> connection;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_connectionOf != &provider) {
+                m_connection = provider.OpenConnection();
+                m_connectionOf = &provider;
+            }
+            connection = m_connection;
+        }
+        return connection != nullptr ? connection->QueryClass(className, objects)
+                                     : provider.QueryClass(className, objects);
+    }
+
+    std::mutex m_mutex;
+    const WmiProvider* m_connectionOf = nullptr;
+    std::shared_ptr<WmiProviderConnection> m_connection;  // null: the provider keeps nothing
 };
 
 }  // namespace

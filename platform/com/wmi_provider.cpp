@@ -54,14 +54,20 @@ namespace {
 // Compares without building the UTF-16 form of the name when it is ASCII, as
 // WMI's property names are, so that reading a property allocates nothing.
 bool NameMatches(const std::string& utf8, std::u16string_view name) {
+    // An ASCII name matches only a name of its own length, compared letter
+    // by letter; one with other characters is compared in UTF-16.
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
     bool ascii = true;
     for (char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
     }
     if (!ascii) return EqualsIgnoringAsciiCase(Utf8ToUtf16(utf8), name);
     if (utf8.size() != name.size()) return false;
     for (size_t i = 0; i < name.size(); ++i) {
-        if (AsciiLower(static_cast<unsigned char>(utf8[i])) != AsciiLower(name[i])) return false;
+        if (lower(static_cast<unsigned char>(utf8[i])) != lower(name[i])) return false;
     }
     return true;
 }
@@ -70,7 +76,9 @@ bool NameMatches(const std::string& utf8, std::u16string_view name) {
 
 const WmiValue* WmiObjectData::Find(std::u16string_view name) const {
     for (const auto& property : properties) {
-        if (NameMatches(property.first, name)) return &property.second;
+        if (NameMatches(property.first, name)) {
+            return property.second.deferred ? &property.second.deferred->Value() : &property.second;
+        }
     }
     return nullptr;
 }
@@ -107,6 +115,8 @@ void WmiProvider::OnReference(const ReferenceEvent&) {}
 
 bool WmiProvider::WatchesSteps() const { return true; }
 
+std::unique_ptr<WmiProviderConnection> WmiProvider::OpenConnection() { return nullptr; }
+
 #if defined(KELVO_TEST_SEAM)
 namespace {
 
@@ -127,5 +137,29 @@ WmiProvider& CurrentWmiProvider() {
 #else
 WmiProvider& CurrentWmiProvider() { return LiveProvider(); }
 #endif
+
+// ---------------------------------------------------------------------------
+// Deferred values and the provider's side of a connection.
+
+WmiDeferredValue::WmiDeferredValue(Compute compute) : m_compute(std::move(compute)) {}
+
+const WmiValue& WmiDeferredValue::Value() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_done) {
+        WmiValue value = m_compute ? m_compute() : WmiValue::Null();
+        if (value.deferred) value = WmiValue::Null();
+        m_value = std::move(value);
+        m_done = true;
+    }
+    return m_value;
+}
+
+WmiValue DeferredWmiValue(WmiDeferredValue::Compute compute) {
+    WmiValue value;
+    value.deferred = std::make_shared<const WmiDeferredValue>(std::move(compute));
+    return value;
+}
+
+WmiProviderConnection::~WmiProviderConnection() = default;
 
 }  // namespace kelvo_com

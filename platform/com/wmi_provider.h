@@ -3,6 +3,9 @@
 // answers from the machine; a test can install a scripted one instead.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +16,9 @@
 
 namespace kelvo_com {
 
+class WmiDeferredValue;
+class WmiProviderConnection;
+
 // One typed property value as a provider hands it over. VT_NULL is a
 // property the class has but whose value is null. Get hands out VT_NULL,
 // VT_BSTR, VT_BOOL, VT_I4 and VT_UI1; a value of any other type makes Get
@@ -22,6 +28,9 @@ struct KELVO_COM_API WmiValue {
     std::u16string text;  // VT_BSTR
     int32_t number = 0;   // VT_I4, VT_UI1 (0..255)
     bool flag = false;    // VT_BOOL
+    // Set for a value the provider works out only when it is first read
+    // (DeferredWmiValue below); the fields above are then unused.
+    std::shared_ptr<const WmiDeferredValue> deferred;
 
     static WmiValue Null() { return WmiValue(); }
     static WmiValue String(std::u16string value);
@@ -40,7 +49,8 @@ struct KELVO_COM_API WmiObjectData {
     // Replaces the value of a property the object has (any case of the name),
     // or adds the property at the end.
     WmiObjectData& Set(const std::string& name, WmiValue value);
-    // Null when the class has no such property.
+    // Null when the class has no such property. A deferred value is worked
+    // out here, on its first read (it may throw std::bad_alloc then).
     const WmiValue* Find(std::u16string_view name) const;
 };
 
@@ -148,6 +158,13 @@ public:
     // machine provider) says false: the stand-in then calls neither and runs
     // every step as if OnCall had answered S_OK. True unless overridden.
     virtual bool WatchesSteps() const;
+
+    // The provider's side of one WMI connection: the services object of one
+    // ConnectServer asks it once, at its first query, and sends every query
+    // of the connection through what it gives. A provider that keeps nothing
+    // per connection gives null (the default), and each query goes to
+    // QueryClass.
+    virtual std::unique_ptr<WmiProviderConnection> OpenConnection();
 };
 
 // The live provider, which answers from this machine under the root "/".
@@ -183,5 +200,46 @@ KELVO_COM_API long LiveStringCount();
 // The calling thread's COM state, for tests.
 KELVO_COM_API ApartmentState CurrentApartment();
 #endif
+
+// ---------------------------------------------------------------------------
+// Values worked out when first read, and what a provider keeps for one
+// connection.
+
+// A property value that its provider works out only when a reader first
+// asks for it, so that a query costs only the properties that are read.
+// Copies of the value share one WmiDeferredValue and so one result. Safe to
+// read from several threads: compute runs once, and again only after it
+// failed.
+class KELVO_COM_API WmiDeferredValue {
+public:
+    using Compute = std::function<WmiValue()>;
+    explicit WmiDeferredValue(Compute compute);
+
+    // The value, worked out on the first call. compute may throw
+    // std::bad_alloc, and nothing else; then nothing is kept, and the next
+    // read tries again. A value that is itself deferred counts as null.
+    const WmiValue& Value() const;
+
+private:
+    Compute m_compute;
+    mutable std::mutex m_mutex;
+    mutable bool m_done = false;
+    mutable WmiValue m_value;
+};
+
+// A value that compute gives when it is first read (see WmiDeferredValue).
+KELVO_COM_API WmiValue DeferredWmiValue(WmiDeferredValue::Compute compute);
+
+// What a provider keeps for one WMI connection (WmiProvider::OpenConnection),
+// so that the queries of one connection can answer from one reading of the
+// machine. It lives as long as the services object, which may be used from
+// several threads at once.
+class KELVO_COM_API WmiProviderConnection {
+public:
+    virtual ~WmiProviderConnection();
+
+    // As WmiProvider::QueryClass, within this connection.
+    virtual HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) = 0;
+};
 
 }  // namespace kelvo_com

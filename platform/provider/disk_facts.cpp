@@ -1,7 +1,7 @@
 #include "platform/provider/disk_facts.h"
 
-#include <functional>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "platform/provider/machine_text.h"
@@ -19,12 +19,12 @@ std::optional<std::string> Clean(const std::optional<std::string>& text) {
     return cleaned;
 }
 
-std::vector<std::string> PathSegments(const std::string& path) {
-    std::vector<std::string> segments;
+std::vector<std::string_view> PathSegments(std::string_view path) {
+    std::vector<std::string_view> segments;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string_view::npos) end = path.size();
         if (end > start) segments.push_back(path.substr(start, end - start));
         start = end + 1;
     }
@@ -32,16 +32,20 @@ std::vector<std::string> PathSegments(const std::string& path) {
 }
 
 // "usb2", "ata1", "virtio3": a name followed by a number.
-bool IsNumbered(const std::string& segment, const std::string& prefix) {
-    return segment.size() > prefix.size() && segment.compare(0, prefix.size(), prefix) == 0 &&
+bool IsNumbered(std::string_view segment, std::string_view prefix) {
+    return segment.size() > prefix.size() && segment.substr(0, prefix.size()) == prefix &&
            ParseDecimal(segment.substr(prefix.size())).has_value();
 }
 
-bool HasSegment(const std::string& path, const std::string& prefix) {
-    for (const std::string& segment : PathSegments(path)) {
+bool HasSegment(const std::vector<std::string_view>& segments, std::string_view prefix) {
+    for (std::string_view segment : segments) {
         if (IsNumbered(segment, prefix)) return true;
     }
     return false;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
 std::string ParentPath(const std::string& path) {
@@ -49,44 +53,30 @@ std::string ParentPath(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// The E: lines (udev properties) of a disk's entry in the udev database,
-// read when the first property is asked for: most disks never need it.
-class UdevEntry {
-public:
-    UdevEntry(const MachineRoot& root, const MachineFolder& disk) : m_root(root), m_disk(disk) {}
-
-    std::optional<std::string> Property(const std::string& key) {
-        Load();
-        const std::string prefix = "E:" + key + "=";
-        std::size_t start = 0;
-        while (start < m_text.size()) {
-            std::size_t end = m_text.find('\n', start);
-            if (end == std::string::npos) end = m_text.size();
-            if (m_text.compare(start, prefix.size(), prefix) == 0) {
-                return m_text.substr(start + prefix.size(), end - start - prefix.size());
-            }
-            start = end + 1;
-        }
-        return std::nullopt;
-    }
-
-private:
-    // The entry is named by the disk's <major>:<minor>.
-    void Load() {
-        if (m_loaded) return;
-        m_loaded = true;
-        const std::optional<std::string> majorMinor = m_disk.ReadText("dev");
-        if (!majorMinor) return;
-        if (std::optional<std::string> text = m_root.ReadText("run/udev/data/b" + TrimBlanks(*majorMinor))) {
-            m_text = std::move(*text);
+// "6:0:0:1", the name of a SCSI device's folder: four decimal numbers.
+std::optional<ScsiAddress> ParseScsiAddress(std::string_view segment) {
+    unsigned long long parts[4] = {0, 0, 0, 0};
+    int part = 0;
+    std::size_t digits = 0;
+    for (char c : segment) {
+        if (c == ':') {
+            if (digits == 0 || ++part > 3) return std::nullopt;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 18) {
+            parts[part] = parts[part] * 10 + static_cast<unsigned long long>(c - '0');
+            ++digits;
+        } else {
+            return std::nullopt;
         }
     }
-
-    const MachineRoot& m_root;
-    const MachineFolder& m_disk;
-    bool m_loaded = false;
-    std::string m_text;
-};
+    if (part != 3 || digits == 0) return std::nullopt;
+    ScsiAddress address;
+    address.host = parts[0];
+    address.channel = parts[1];
+    address.target = parts[2];
+    address.lun = parts[3];
+    return address;
+}
 
 // udev writes "\x20" for each blank (and other unsafe byte) of an _ENC value.
 std::string DecodeUdevEscapes(const std::string& text) {
@@ -104,57 +94,69 @@ std::string DecodeUdevEscapes(const std::string& text) {
     return out;
 }
 
-// The device's vendor attribute, read once however many rules ask for it.
-class DeviceVendor {
+// The E: lines (udev properties) of the disk's entry in the udev database,
+// read when the first property is asked for: most disks never need it.
+class UdevEntry {
 public:
-    explicit DeviceVendor(const MachineFolder& device) : m_device(device) {}
+    explicit UdevEntry(const DiskTextSource& source) : m_source(source) {}
 
-    const std::optional<std::string>& Get() {
-        if (!m_read) {
-            m_read = true;
-            m_vendor = Clean(m_device.ReadText("vendor"));
+    std::optional<std::string> Property(const std::string& key) {
+        if (!m_loaded) {
+            m_loaded = true;
+            m_text = m_source(DiskText::UdevEntry).value_or(std::string());
         }
-        return m_vendor;
+        const std::string prefix = "E:" + key + "=";
+        std::size_t start = 0;
+        while (start < m_text.size()) {
+            std::size_t end = m_text.find('\n', start);
+            if (end == std::string::npos) end = m_text.size();
+            if (m_text.compare(start, prefix.size(), prefix) == 0) {
+                return m_text.substr(start + prefix.size(), end - start - prefix.size());
+            }
+            start = end + 1;
+        }
+        return std::nullopt;
     }
 
 private:
-    const MachineFolder& m_device;
-    bool m_read = false;
-    std::optional<std::string> m_vendor;
+    const DiskTextSource& m_source;
+    bool m_loaded = false;
+    std::string m_text;
 };
 
-DiskBus FindBus(const std::string& name, const std::string& devicePath, const MachineFolder& device,
-                DeviceVendor& vendor) {
-    if (HasSegment(devicePath, "usb")) return DiskBus::Usb;
-    if (name.compare(0, 4, "nvme") == 0) return DiskBus::Nvme;
-    if ((vendor.Get() && *vendor.Get() == "ATA") || HasSegment(devicePath, "ata")) return DiskBus::Ata;
-    const std::vector<std::string> segments = PathSegments(devicePath);
-    if ((!segments.empty() && IsNumbered(segments.back(), "virtio")) || name.compare(0, 2, "vd") == 0) {
+// The bus, from the name and the device path first; the vendor and the
+// model are read only when those do not tell.
+template <typename Vendor, typename HasModel>
+DiskBus FindBus(const std::string& name, const std::vector<std::string_view>& segments, Vendor vendor,
+                HasModel hasModel) {
+    if (HasSegment(segments, "usb")) return DiskBus::Usb;
+    if (StartsWith(name, "nvme")) return DiskBus::Nvme;
+    if (StartsWith(name, "mmcblk") || HasSegment(segments, "mmc")) return DiskBus::Mmc;
+    if ((!segments.empty() && IsNumbered(segments.back(), "virtio")) || StartsWith(name, "vd")) {
         return DiskBus::Virtio;
     }
-    if (vendor.Get() || device.Exists("model")) return DiskBus::Scsi;
+    const std::optional<std::string>& vendorText = vendor();
+    if ((vendorText && *vendorText == "ATA") || HasSegment(segments, "ata")) return DiskBus::Ata;
+    if (vendorText || hasModel()) return DiskBus::Scsi;
     return DiskBus::Other;
 }
 
-// The USB device a disk sits on is the nearest folder above the disk's
-// device that has idVendor; its serial is the one Windows shows for USB
-// storage.
-std::optional<std::string> UsbDeviceSerial(const MachineRoot& root, const std::string& devicePath) {
-    for (std::string path = devicePath; !path.empty(); path = ParentPath(path)) {
-        if (root.Exists(JoinPath(path, "idVendor"))) return Clean(root.ReadText(JoinPath(path, "serial")));
-    }
-    return std::nullopt;
+std::optional<unsigned long long> HexNumber(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return ParseHex(*text);
 }
 
-// One place a serial number may be read from, asked only when the places
-// before it gave none.
-using SerialSource = std::function<std::optional<std::string>()>;
-
-std::optional<std::string> FirstSerial(std::initializer_list<SerialSource> sources) {
-    for (const SerialSource& source : sources) {
-        if (std::optional<std::string> serial = Clean(source())) return serial;
+// An ATA string of IDENTIFY data: two characters to each 16-bit word, the
+// first in the word's high byte, the words in little-endian order.
+std::optional<std::string> AtaString(const std::string& identify, std::size_t word, std::size_t words) {
+    const std::size_t start = 2 * word;
+    if (identify.size() < start + 2 * words) return std::nullopt;
+    std::string text;
+    for (std::size_t i = 0; i < words; ++i) {
+        text.push_back(identify[start + 2 * i + 1]);
+        text.push_back(identify[start + 2 * i]);
     }
-    return std::nullopt;
+    return Clean(text);
 }
 
 }  // namespace
@@ -166,79 +168,183 @@ std::optional<std::string> SerialOfVpdPage80(const std::string& page) {
     return page.substr(4, length);  // a length past the end takes what is there
 }
 
-DiskFacts ReadDiskFacts(const MachineRoot& root, const std::string& name) {
+AtaIdentity AtaIdentityOfVpdPage89(const std::string& page) {
+    // The page header (4 bytes), the translating layer's identity and the
+    // device signature come first; the 512 bytes of IDENTIFY DEVICE data
+    // start at byte 60.
+    constexpr std::size_t kIdentifyOffset = 60;
+    constexpr std::size_t kIdentifyLength = 512;
+    AtaIdentity identity;
+    if (page.size() < kIdentifyOffset + kIdentifyLength || static_cast<unsigned char>(page[1]) != 0x89) {
+        return identity;
+    }
+    const std::string identify = page.substr(kIdentifyOffset, kIdentifyLength);
+    identity.serial = AtaString(identify, 10, 10);  // words 10-19
+    identity.model = AtaString(identify, 27, 20);   // words 27-46
+    return identity;
+}
+
+DiskFacts DiskFactsFromTexts(const std::string& name, const std::string& devicePath, const DiskTextSource& source) {
     DiskFacts facts;
     facts.name = name;
-    const std::string folderPath = "sys/block/" + name;
-    if (std::optional<std::string> path = root.Resolve(folderPath + "/device")) {
-        facts.devicePath = std::move(*path);
-    } else if (std::optional<std::string> blockPath = root.Resolve(folderPath)) {
-        facts.devicePath = std::move(*blockPath);
-    } else {
-        facts.devicePath = folderPath;
-    }
+    facts.devicePath = devicePath;
+    const std::vector<std::string_view> segments = PathSegments(devicePath);
+    if (!segments.empty()) facts.scsiAddress = ParseScsiAddress(segments.back());
 
-    const MachineFolder folder = root.Folder(folderPath);
-    const MachineFolder device = folder.Folder("device");
-    DeviceVendor vendor(device);
-    facts.bus = FindBus(name, facts.devicePath, device, vendor);
-    UdevEntry udev(root, folder);
+    // device/vendor and device/model, each read once when first needed.
+    std::optional<std::optional<std::string>> vendorRead;
+    const auto vendorText = [&]() -> const std::optional<std::string>& {
+        if (!vendorRead) vendorRead = Clean(source(DiskText::DeviceVendor));
+        return *vendorRead;
+    };
+    std::optional<std::optional<std::string>> modelRead;
+    const auto modelText = [&]() -> const std::optional<std::string>& {
+        if (!modelRead) modelRead = source(DiskText::DeviceModel);
+        return *modelRead;
+    };
+    facts.bus = FindBus(name, segments, vendorText, [&] { return modelText().has_value(); });
+    UdevEntry udev(source);
+
+    std::optional<AtaIdentity> ataIdentity;
+    const auto ata = [&]() -> const AtaIdentity& {
+        if (!ataIdentity) {
+            const std::optional<std::string> page = source(DiskText::VpdPage89);
+            ataIdentity = page ? AtaIdentityOfVpdPage89(*page) : AtaIdentity();
+        }
+        return *ataIdentity;
+    };
 
     switch (facts.bus) {
         case DiskBus::Nvme:
             // The namespace's device is its controller, which holds the
             // identity strings.
-            facts.model = Clean(device.ReadText("model"));
+            facts.model = Clean(modelText());
             break;
         case DiskBus::Virtio:
             break;
         case DiskBus::Ata:
             // The SCSI model of a libata disk is the ATA model cut to 16
-            // characters; udev keeps the whole of it.
-            facts.vendor = vendor.Get();
-            if (const std::optional<std::string> encoded = udev.Property("ID_MODEL_ENC")) {
-                facts.model = Clean(DecodeUdevEscapes(*encoded));
+            // characters. The ATA Information page has the whole of it, as
+            // has udev; the page comes first, so that the model is the same
+            // with and without the udev database.
+            facts.vendor = vendorText();
+            facts.model = ata().model;
+            if (!facts.model) {
+                if (const std::optional<std::string> encoded = udev.Property("ID_MODEL_ENC")) {
+                    facts.model = Clean(DecodeUdevEscapes(*encoded));
+                }
             }
-            if (!facts.model) facts.model = Clean(device.ReadText("model"));
+            if (!facts.model) facts.model = Clean(modelText());
             break;
         case DiskBus::Scsi:
-            facts.vendor = vendor.Get();
-            facts.model = Clean(device.ReadText("model"));
+            facts.vendor = vendorText();
+            facts.model = Clean(modelText());
             break;
         case DiskBus::Usb:
-            facts.vendor = vendor.Get();
-            facts.model = Clean(device.ReadText("model"));
-            facts.revision = Clean(device.ReadText("rev"));
+            facts.vendor = vendorText();
+            facts.model = Clean(modelText());
+            facts.revision = Clean(source(DiskText::DeviceRevision));
+            break;
+        case DiskBus::Mmc:
+            facts.model = Clean(source(DiskText::DeviceName));
+            facts.cardManufacturer = HexNumber(source(DiskText::CardManufacturer));
+            facts.cardOem = HexNumber(source(DiskText::CardOem));
+            facts.cardHardwareRevision = HexNumber(source(DiskText::CardHardwareRevision));
+            facts.cardFirmwareRevision = HexNumber(source(DiskText::CardFirmwareRevision));
             break;
         case DiskBus::Other:
-            facts.vendor = vendor.Get();
-            facts.model = Clean(device.ReadText("model"));
-            if (!facts.model) facts.model = Clean(device.ReadText("name"));  // MMC/SD cards
+            facts.vendor = vendorText();
+            facts.model = Clean(modelText());
+            if (!facts.model) facts.model = Clean(source(DiskText::DeviceName));
             break;
     }
 
-    const SerialSource vpdSerial = [&device]() -> std::optional<std::string> {
-        const std::optional<std::string> page = device.ReadBytes("vpd_pg80", 4096);
+    // The first source that gives a serial; each is read only when those
+    // before it gave none.
+    const auto vpdSerial = [&]() -> std::optional<std::string> {
+        const std::optional<std::string> page = source(DiskText::VpdPage80);
         if (!page) return std::nullopt;
         return SerialOfVpdPage80(*page);
     };
+    const auto first = [](std::initializer_list<std::function<std::optional<std::string>()>> sources) {
+        for (const auto& read : sources) {
+            if (std::optional<std::string> serial = Clean(read())) return serial;
+        }
+        return std::optional<std::string>();
+    };
     if (facts.bus == DiskBus::Usb) {
-        facts.serial = FirstSerial({[&] { return UsbDeviceSerial(root, facts.devicePath); },
-                                    [&] { return udev.Property("ID_SERIAL_SHORT"); }, vpdSerial});
+        facts.serial = first({[&] { return source(DiskText::UsbDeviceSerial); },
+                              [&] { return udev.Property("ID_SERIAL_SHORT"); }, vpdSerial});
     } else {
-        facts.serial = FirstSerial({[&] { return folder.ReadText("serial"); },
-                                    [&] { return device.ReadText("serial"); }, vpdSerial,
-                                    [&] { return udev.Property("ID_SERIAL_SHORT"); },
-                                    [&] { return udev.Property("ID_SERIAL"); }});
+        facts.serial = first({[&] { return source(DiskText::BlockSerial); },
+                              [&] { return source(DiskText::DeviceSerial); }, vpdSerial,
+                              [&] { return facts.bus == DiskBus::Ata ? ata().serial : std::nullopt; },
+                              [&] { return udev.Property("ID_SERIAL_SHORT"); },
+                              [&] { return udev.Property("ID_SERIAL"); }});
     }
 
     // The instance of a disk without a serial is made of these.
     if (!facts.serial) {
-        facts.wwid = Clean(folder.ReadText("wwid"));
-        if (!facts.wwid) facts.wwid = Clean(device.ReadText("wwid"));
-        facts.size = Clean(folder.ReadText("size"));
+        facts.wwid = Clean(source(DiskText::BlockWwid));
+        if (!facts.wwid) facts.wwid = Clean(source(DiskText::DeviceWwid));
+        facts.size = Clean(source(DiskText::Size));
     }
     return facts;
+}
+
+DiskFacts ReadDiskFacts(const MachineRoot& root, const std::string& name) {
+    const std::string folderPath = "sys/block/" + name;
+    const MachineFolder folder = root.Folder(folderPath);
+    const MachineFolder device = folder.Folder("device");
+    // The open folder's own path where the kernel tells it, else the path
+    // walked link by link.
+    const auto resolve = [&root](const MachineFolder& open, const std::string& path) {
+        std::optional<std::string> resolved = root.Resolve(open);
+        if (!resolved && open.IsOpen()) resolved = root.Resolve(path);
+        return resolved;
+    };
+    std::string devicePath = folderPath;
+    if (std::optional<std::string> path = resolve(device, folderPath + "/device")) {
+        devicePath = std::move(*path);
+    } else if (std::optional<std::string> blockPath = resolve(folder, folderPath)) {
+        devicePath = std::move(*blockPath);
+    }
+
+    const DiskTextSource source = [&](DiskText which) -> std::optional<std::string> {
+        switch (which) {
+            case DiskText::DeviceVendor: return device.ReadText("vendor");
+            case DiskText::DeviceModel: return device.ReadText("model");
+            case DiskText::DeviceRevision: return device.ReadText("rev");
+            case DiskText::DeviceName: return device.ReadText("name");
+            case DiskText::DeviceSerial: return device.ReadText("serial");
+            case DiskText::BlockSerial: return folder.ReadText("serial");
+            case DiskText::VpdPage80: return device.ReadBytes("vpd_pg80", 4096);
+            case DiskText::VpdPage89: return device.ReadBytes("vpd_pg89", 4096);
+            case DiskText::UsbDeviceSerial:
+                // The USB device a disk sits on is the nearest folder above
+                // the disk's device that has idVendor; its serial is the one
+                // Windows shows for USB storage.
+                for (std::string path = devicePath; !path.empty(); path = ParentPath(path)) {
+                    if (root.Exists(JoinPath(path, "idVendor"))) return root.ReadText(JoinPath(path, "serial"));
+                }
+                return std::nullopt;
+            case DiskText::UdevEntry: {
+                // The entry is named by the disk's <major>:<minor>.
+                const std::optional<std::string> majorMinor = folder.ReadText("dev");
+                if (!majorMinor) return std::nullopt;
+                return root.ReadText("run/udev/data/b" + TrimBlanks(*majorMinor));
+            }
+            case DiskText::CardManufacturer: return device.ReadText("manfid");
+            case DiskText::CardOem: return device.ReadText("oemid");
+            case DiskText::CardHardwareRevision: return device.ReadText("hwrev");
+            case DiskText::CardFirmwareRevision: return device.ReadText("fwrev");
+            case DiskText::BlockWwid: return folder.ReadText("wwid");
+            case DiskText::DeviceWwid: return device.ReadText("wwid");
+            case DiskText::Size: return folder.ReadText("size");
+        }
+        return std::nullopt;
+    };
+    return DiskFactsFromTexts(name, devicePath, source);
 }
 
 }  // namespace kelvo_com

@@ -2,29 +2,28 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace kelvo_com {
 
 namespace {
 
-// PROC_SUPER_MAGIC of <linux/magic.h>.
+// PROC_SUPER_MAGIC and SYSFS_MAGIC of <linux/magic.h>.
 constexpr long kProcfsMagic = 0x9fa0;
+constexpr long kSysfsMagic = 0x62656572;
 
 struct FileCloser {
     int fd;
     ~FileCloser() {
         if (fd >= 0) ::close(fd);
     }
-};
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
 }  // namespace
@@ -36,6 +35,10 @@ std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t 
     struct stat info;
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 
+    // A regular file that tells its size ends where a read gives less than
+    // asked (a sysfs attribute comes whole with the first read); one that
+    // says 0, as procfs files do, ends only with an empty read.
+    const bool sized = info.st_size > 0;
     std::string bytes;
     char chunk[4096];
     for (;;) {
@@ -44,8 +47,30 @@ std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t 
         if (got < 0) return std::nullopt;  // sysfs reports a failing attribute this way
         if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) return std::nullopt;
         bytes.append(chunk, static_cast<std::size_t>(got));
+        if (sized && static_cast<std::size_t>(got) < sizeof chunk) break;
     }
     return bytes;
+}
+
+bool IsOnSysfs(int fd) {
+    struct statfs filesystem;
+    return ::fstatfs(fd, &filesystem) == 0 && filesystem.f_type == kSysfsMagic;
+}
+
+std::optional<std::string> ReadSysfsFileAt(int folder, const char* path, std::size_t maxBytes) {
+    // O_NONBLOCK all the same: a file system mounted inside sysfs might hold
+    // a fifo.
+    FileCloser file{::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (file.fd < 0) return std::nullopt;
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        if (got < 0) return std::nullopt;  // a folder, or a failing attribute
+        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) return std::nullopt;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < sizeof chunk) return bytes;
+    }
 }
 
 bool ReadFilePiecesAt(int folder, const char* path, std::size_t maxBytes, const FilePieceConsumer& consume) {
@@ -73,8 +98,9 @@ bool ReadFilePiecesAt(int folder, const char* path, std::size_t maxBytes, const 
     }
 }
 
-std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t maxBytes) {
-    std::optional<std::string> text = ReadFileAt(folder, path, maxBytes);
+std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t maxBytes, bool onSysfs) {
+    std::optional<std::string> text =
+        onSysfs ? ReadSysfsFileAt(folder, path, maxBytes) : ReadFileAt(folder, path, maxBytes);
     if (!text) return text;
     while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
     return text;
@@ -82,17 +108,21 @@ std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t 
 
 std::vector<std::string> ListFolderAt(int folder, const char* path) {
     std::vector<std::string> names;
-    const int fd = ::openat(folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        names.emplace_back(name);
+    FileCloser dir{::openat(folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) return names;
+    // The entries straight from the kernel, without the stream that
+    // opendir would set up around them.
+    alignas(8) char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::getdents64(dir.fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            names.emplace_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -111,6 +141,15 @@ bool IsFolderAt(int folder, const char* path) {
 bool IsLinkAt(int folder, const char* path) {
     struct stat info;
     return ::fstatat(folder, path, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::optional<std::string> PathOfDescriptor(int fd) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink(link, path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path || path[0] != '/') return std::nullopt;
+    return std::string(path, static_cast<std::size_t>(length));
 }
 
 int OpenFolderAt(int folder, const char* path) {

@@ -20,6 +20,15 @@ namespace kelvo_com {
 // blocking, so that a fifo in a tree cannot hang the query.
 std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t maxBytes);
 
+// Whether the open descriptor lies on sysfs, where every entry is a folder,
+// a link or a regular file, and an attribute comes whole with the first
+// read that has room for it.
+bool IsOnSysfs(int fd);
+
+// ReadFileAt for a file on sysfs: the kind of the file need not be asked,
+// and a read that gives less than it had room for ends the file.
+std::optional<std::string> ReadSysfsFileAt(int folder, const char* path, std::size_t maxBytes);
+
 // Reads a regular file as ReadFileAt does, but hands it over piece by
 // piece as it arrives: consume returns false once it has what it needs, and
 // the rest is not read. fromProcfs tells consume whether the kernel writes
@@ -32,8 +41,9 @@ using FilePieceConsumer = std::function<bool(std::string_view piece, bool fromPr
 bool ReadFilePiecesAt(int folder, const char* path, std::size_t maxBytes, const FilePieceConsumer& consume);
 
 // The text of a regular file without its trailing line feeds (and the
-// carriage returns before them), as ReadFileAt reads it.
-std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t maxBytes);
+// carriage returns before them), as ReadFileAt (or, for onSysfs,
+// ReadSysfsFileAt) reads it.
+std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t maxBytes, bool onSysfs = false);
 
 // The names in a folder, sorted, without "." and ".."; empty when the folder
 // is missing or unreadable.
@@ -45,6 +55,11 @@ bool ExistsAt(int folder, const char* path);
 bool IsFolderAt(int folder, const char* path);
 // Whether the path itself is a symbolic link.
 bool IsLinkAt(int folder, const char* path);
+
+// The absolute path, every link followed, of what the open descriptor fd
+// names, as the kernel keeps it (/proc/self/fd); nothing where procfs is
+// not there or the path is gone.
+std::optional<std::string> PathOfDescriptor(int fd);
 
 // A descriptor of the folder at path (a link to a folder is followed), for
 // paths relative to it; -1 when the path is no folder. It names the folder

@@ -4,29 +4,24 @@
 
 namespace kelvo_com {
 
-MachineRow::MachineRow(const std::vector<std::string>* columns)
-    : m_columns(columns), m_values(columns->size(), WmiValue::Null()) {}
+MachineRow::MachineRow(const std::vector<std::string>* columns) {
+    // The column names of a class differ in more than letter case, so each
+    // column is a property of its own.
+    m_object.properties.reserve(columns->size());
+    for (const std::string& column : *columns) m_object.properties.emplace_back(column, WmiValue::Null());
+}
 
-MachineRow& MachineRow::Set(const std::string& column, WmiValue value) {
-    for (std::size_t i = 0; i < m_columns->size(); ++i) {
-        if ((*m_columns)[i] == column) {
-            m_values[i] = std::move(value);
+MachineRow& MachineRow::Set(std::string_view column, WmiValue value) {
+    for (auto& property : m_object.properties) {
+        if (property.first.size() == column.size() && property.first == column) {
+            property.second = std::move(value);
             return *this;
         }
     }
-    throw std::logic_error("column not in the class table: " + column);
+    throw std::logic_error("column not in the class table: " + std::string(column));
 }
 
-WmiObjectData MachineRow::TakeObject() {
-    // The column names of a class differ in more than letter case, so each
-    // column is a property of its own and goes straight to the end.
-    WmiObjectData object;
-    object.properties.reserve(m_columns->size());
-    for (std::size_t i = 0; i < m_columns->size(); ++i) {
-        object.properties.emplace_back((*m_columns)[i], std::move(m_values[i]));
-    }
-    return object;
-}
+WmiObjectData MachineRow::TakeObject() { return std::move(m_object); }
 
 MachineRow& MachineClass::AddRow(std::vector<MachineRow>* rows) const {
     rows->emplace_back(&columns);

@@ -4,7 +4,12 @@
 // the list is not a property of the class at all.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/com/wmi_provider.h"
@@ -13,10 +18,15 @@
 
 namespace kelvo_com {
 
-// What a fill function may read: the machine tree and the processor's CPUID.
+class MachineConnection;
+
+// What a fill function may read: the machine tree (shared with the deferred
+// values that read it later), the processor's CPUID, and what the query's
+// connection has read already.
 struct MachineContext {
-    const MachineRoot& root;
+    std::shared_ptr<const MachineRoot> root;
     const CpuidSource& cpuid;
+    MachineConnection& connection;
 };
 
 class MachineRow {
@@ -25,15 +35,13 @@ public:
 
     // Sets a column by its name as the list spells it. A name outside the
     // list is a fault of the class table and throws std::logic_error.
-    MachineRow& Set(const std::string& column, WmiValue value);
+    MachineRow& Set(std::string_view column, WmiValue value);
 
-    // The object, its properties in column order; the row's values move
-    // into it.
+    // The object, its properties in column order; it moves out of the row.
     WmiObjectData TakeObject();
 
 private:
-    const std::vector<std::string>* m_columns;
-    std::vector<WmiValue> m_values;  // one per column, null until set
+    WmiObjectData m_object;  // every column, in order, null until set
 };
 
 struct MachineClass {
@@ -44,6 +52,23 @@ struct MachineClass {
     // A row with every column null, appended to rows.
     MachineRow& AddRow(std::vector<MachineRow>* rows) const;
 };
+
+// A value worked out from the machine when it is first read (see
+// WmiDeferredValue), for a property that costs a reading of its own. Running
+// out of memory fails the read, to be tried again; any other failure gives
+// null, as a file that cannot be read does.
+template <typename Compute>
+WmiValue DeferredMachineValue(Compute compute) {
+    return DeferredWmiValue([compute = std::move(compute)]() -> WmiValue {
+        try {
+            return compute();
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+            return WmiValue::Null();
+        }
+    });
+}
 
 // The class tables, one per file.
 const MachineClass& Win32NetworkAdapterClass();

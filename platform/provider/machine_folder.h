@@ -38,13 +38,20 @@ public:
     std::vector<std::string> List() const;
     bool Exists(const std::string& relative) const;
     bool IsLink(const std::string& relative) const;
+    // The folder's absolute path with every link followed; nothing when it
+    // is not open or the kernel cannot tell.
+    std::optional<std::string> RealPath() const;
 
     static constexpr std::size_t kDefaultLimit = 4u << 20;
 
 private:
-    explicit MachineFolder(int fd) : m_fd(fd) {}
+    MachineFolder(int fd, bool onSysfs) : m_fd(fd), m_onSysfs(onSysfs) {}
 
     int m_fd = -1;
+    // On sysfs, found once for the folder that was opened from the root and
+    // taken over by the folders opened inside it (sysfs links lead only
+    // into sysfs): its files need no check of their kind.
+    bool m_onSysfs = false;
 };
 
 }  // namespace kelvo_com

@@ -23,10 +23,15 @@ public:
 
     // The objects of Win32_NetworkAdapter, Win32_NetworkAdapterConfiguration,
     // Win32_Processor or Win32_DiskDrive (names in any letter case), read
-    // anew on every call; WBEM_E_INVALID_CLASS for any other class,
-    // WBEM_E_INVALID_PARAMETER for a null objects. objects is replaced only
-    // on success.
+    // anew on every call, as a connection of its own would;
+    // WBEM_E_INVALID_CLASS for any other class, WBEM_E_INVALID_PARAMETER for
+    // a null objects. objects is replaced only on success. Properties that
+    // cost a reading of their own are read when they are first read.
     HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) override;
+
+    // A connection whose network classes answer from one reading of the
+    // interfaces (MachineConnection); each connection reads anew.
+    std::unique_ptr<WmiProviderConnection> OpenConnection() override;
 
     // The machine answers queries only; it looks at no platform step.
     bool WatchesSteps() const override;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "platform/provider/file_access.h"
 
@@ -62,13 +63,34 @@ bool MachineRoot::IsDirectory(const std::string& relative) const {
 bool MachineRoot::IsLink(const std::string& relative) const { return IsLinkAt(AT_FDCWD, Path(relative).c_str()); }
 
 std::optional<std::string> MachineRoot::Resolve(const std::string& relative) const {
-    char resolved[PATH_MAX];
-    if (::realpath(Path(relative).c_str(), resolved) == nullptr) return std::nullopt;
-    char rootResolved[PATH_MAX];
-    if (::realpath(m_root.empty() ? "/" : m_root.c_str(), rootResolved) == nullptr) return std::nullopt;
+    // The kernel names an open path with its links followed in one step;
+    // realpath walks the links one readlink at a time.
+    const int fd = ::open(Path(relative).c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> resolved = PathOfDescriptor(fd);
+    ::close(fd);
+    if (!resolved) {
+        char path[PATH_MAX];
+        if (::realpath(Path(relative).c_str(), path) == nullptr) return std::nullopt;
+        resolved = path;
+    }
+    return RelativeToRoot(*resolved);
+}
 
-    const std::string path = resolved;
-    const std::string base = WithoutTrailingSlashes(rootResolved);
+std::optional<std::string> MachineRoot::Resolve(const MachineFolder& folder) const {
+    const std::optional<std::string> resolved = folder.RealPath();
+    if (!resolved) return std::nullopt;
+    return RelativeToRoot(*resolved);
+}
+
+std::optional<std::string> MachineRoot::RelativeToRoot(const std::string& resolved) const {
+    std::string base;
+    if (!m_root.empty()) {
+        char rootResolved[PATH_MAX];
+        if (::realpath(m_root.c_str(), rootResolved) == nullptr) return std::nullopt;
+        base = WithoutTrailingSlashes(rootResolved);
+    }
+    const std::string path = WithoutTrailingSlashes(resolved);
     if (path == base) return std::string();
     if (path.compare(0, base.size() + 1, base + "/") != 0) return std::nullopt;
     return path.substr(base.size() + 1);

@@ -54,12 +54,17 @@ public:
     // pci0000:00/..."); nothing when it does not exist or leads outside the
     // root.
     std::optional<std::string> Resolve(const std::string& relative) const;
+    // The same for a folder held open.
+    std::optional<std::string> Resolve(const MachineFolder& folder) const;
 
     // Sysfs attributes are at most a page; /proc/cpuinfo of a large machine
     // is the biggest file read and stays far below this.
     static constexpr std::size_t kDefaultLimit = MachineFolder::kDefaultLimit;
 
 private:
+    // An absolute path with every link followed, relative to the root.
+    std::optional<std::string> RelativeToRoot(const std::string& resolved) const;
+
     std::string m_root;  // without a trailing '/', empty for "/"
 };
 

@@ -39,7 +39,13 @@ std::string UpperAscii(const std::string& text) {
     return out;
 }
 
-WmiValue TextValue(const std::string& text) { return WmiValue::Utf8(text); }
+WmiValue TextValue(const std::string& text) {
+    // Most of what the machine tells is ASCII, which is its own UTF-16.
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return WmiValue::Utf8(text);
+    }
+    return WmiValue::String(std::u16string(text.begin(), text.end()));
+}
 
 WmiValue TextOrNull(const std::optional<std::string>& text) { return text ? TextValue(*text) : WmiValue::Null(); }
 

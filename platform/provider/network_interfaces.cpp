@@ -9,13 +9,16 @@ namespace kelvo_com {
 namespace {
 
 constexpr long long kArphrdEther = 1;
+// NET_ADDR_RANDOM: the kernel made the address up (veth, ifb, a new bridge).
+constexpr long long kAddressRandom = 1;
+constexpr unsigned long long kIffUp = 0x1;
 const char kNetFolder[] = "sys/class/net";
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
-std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root, NetworkFactsWanted wanted) {
+std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root) {
     std::vector<NetworkInterface> nics;
     const MachineFolder net = root.Folder(kNetFolder);
     for (const std::string& name : net.List()) {
@@ -28,11 +31,16 @@ std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root, Net
         nic.name = name;
         if (auto text = folder.ReadText("ifindex")) nic.index = ParseDecimal(*text);
         if (auto text = folder.ReadText("type")) nic.type = ParseDecimal(*text);
-        if (auto text = folder.ReadText("address")) nic.address = TrimBlanks(*text);
-        if (wanted.flags) {
+        // A port's configuration is not IP-enabled whatever its flags say.
+        nic.hasMaster = folder.IsLink("master");
+        if (!nic.hasMaster) {
             if (auto text = folder.ReadText("flags")) nic.flags = ParseHex(*text);
         }
-        if (wanted.deviceLink) nic.onBusDevice = folder.IsLink("device");
+        // Only an Ethernet-type interface shows its address.
+        if (IsEthernetType(nic)) {
+            if (auto text = folder.ReadText("addr_assign_type")) nic.addressAssignType = ParseDecimal(*text);
+            if (auto text = folder.ReadText("address")) nic.address = TrimBlanks(*text);
+        }
         nics.push_back(std::move(nic));
     }
     std::sort(nics.begin(), nics.end(), [](const NetworkInterface& a, const NetworkInterface& b) {
@@ -47,6 +55,9 @@ bool IsEthernetType(const NetworkInterface& nic) { return nic.type && *nic.type 
 
 std::optional<std::string> WindowsMacAddress(const NetworkInterface& nic) {
     if (!IsEthernetType(nic) || !nic.address) return std::nullopt;
+    // A random address is no permanent address of the adapter: it changes
+    // whenever the interface is made again.
+    if (nic.addressAssignType && *nic.addressAssignType == kAddressRandom) return std::nullopt;
     const std::string& text = *nic.address;
     // Six two-digit groups joined by ':'.
     if (text.size() != 17) return std::nullopt;
@@ -61,6 +72,16 @@ std::optional<std::string> WindowsMacAddress(const NetworkInterface& nic) {
     }
     if (allZero) return std::nullopt;
     return UpperAscii(text);
+}
+
+std::optional<bool> WindowsIpEnabled(const NetworkInterface& nic) {
+    if (nic.hasMaster) return false;
+    if (!nic.flags) return std::nullopt;
+    return (*nic.flags & kIffUp) != 0;
+}
+
+bool IsOnBusDevice(const MachineRoot& root, const std::string& name) {
+    return root.IsLink(JoinPath(JoinPath(kNetFolder, name), "device"));
 }
 
 }  // namespace kelvo_com

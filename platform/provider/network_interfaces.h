@@ -1,7 +1,7 @@
 // The network interfaces of the machine (sys/class/net), with the facts both
-// network classes draw on. Both classes list the interfaces in the same
-// order, so a consumer that pairs adapters with configurations by position
-// pairs each interface with itself.
+// network classes draw on. Both classes answer from one reading of the
+// interfaces, so a consumer that pairs adapters with configurations by
+// position pairs each interface with itself.
 #pragma once
 
 #include <optional>
@@ -12,33 +12,39 @@
 
 namespace kelvo_com {
 
+// What the network classes need of one interface; a fact that can change no
+// property is not read (the flags of a port, the address of an interface
+// that is not of Ethernet type).
 struct NetworkInterface {
     std::string name;
-    std::optional<long long> index;          // ifindex
-    std::optional<long long> type;           // ARPHRD_* from "type"
-    std::optional<std::string> address;      // "address" as the kernel writes it
-    std::optional<unsigned long long> flags; // IFF_* from "flags"
-    bool onBusDevice = false;                // has a "device" link
-};
-
-// The facts beyond name, index, type and address that a class needs: each
-// class reads only its own, since every file read costs a path walk in
-// sysfs. What is not read stays as "not known" (no flags, no device).
-struct NetworkFactsWanted {
-    bool flags = false;
-    bool deviceLink = false;
+    std::optional<long long> index;              // ifindex
+    std::optional<long long> type;               // ARPHRD_* from "type"
+    std::optional<std::string> address;          // "address" as the kernel writes it
+    std::optional<long long> addressAssignType;  // NET_ADDR_* from "addr_assign_type"
+    std::optional<unsigned long long> flags;     // IFF_* from "flags"
+    bool hasMaster = false;                      // a "master" link: a port of a bridge, bond or team
 };
 
 // Every interface, by interface index; those whose index cannot be read
 // come last, by name.
-std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root, NetworkFactsWanted wanted);
+std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root);
 
 // ARPHRD_ETHER: wired Ethernet, Wi-Fi and the virtual Ethernet kinds.
 bool IsEthernetType(const NetworkInterface& nic);
 
 // The hardware address as Windows shows it ("02:FC:00:00:00:01") for an
-// Ethernet-type interface with a well-formed, non-zero address; nothing
-// for every other interface.
+// Ethernet-type interface with a well-formed, non-zero address that the
+// kernel did not make up at random; nothing for every other interface.
 std::optional<std::string> WindowsMacAddress(const NetworkInterface& nic);
+
+// Whether Windows would call the interface's configuration IP-enabled:
+// FALSE for a port of a bridge, bond or team (its master holds the
+// protocol binding), else whether it is administratively up; nothing when
+// the flags cannot be read.
+std::optional<bool> WindowsIpEnabled(const NetworkInterface& nic);
+
+// Whether the interface sits on a bus device (PCI, USB, virtio, ...): it has
+// a "device" link. Read when asked, not with the interfaces.
+bool IsOnBusDevice(const MachineRoot& root, const std::string& name);
 
 }  // namespace kelvo_com

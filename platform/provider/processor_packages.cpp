@@ -1,9 +1,10 @@
 #include "platform/provider/processor_packages.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 #include <string_view>
 
-#include "platform/provider/cpu_info.h"
 #include "platform/provider/machine_text.h"
 
 namespace kelvo_com {
@@ -19,24 +20,72 @@ std::optional<long long> CpuNumber(const std::string& name) {
     return ParseDecimal(std::string_view(name).substr(3));
 }
 
-Topology ReadTopology(const MachineRoot& root) {
-    Topology topology;
-    const MachineFolder cpus = root.Folder(kCpuFolder);
-    for (const std::string& name : cpus.List()) {
-        const std::optional<long long> cpu = CpuNumber(name);
-        if (!cpu) continue;
-        std::optional<long long> package;
-        if (auto text = cpus.ReadText(name + "/topology/physical_package_id")) {
-            package = ParseSignedDecimal(*text);
-            if (package && *package < 0) package.reset();
-        }
-        // Two folders of one number ("cpu1", "cpu01"): the last package
-        // given counts.
-        std::optional<long long>& known = topology[*cpu];
-        if (package) known = package;
-    }
-    return topology;
+// The package of one processor folder; nothing when it is missing,
+// unreadable or -1 ("not known").
+std::optional<long long> PackageId(const MachineFolder& cpus, const std::string& name) {
+    const std::optional<std::string> text = cpus.ReadText(name + "/topology/physical_package_id");
+    if (!text) return std::nullopt;
+    std::optional<long long> package = ParseSignedDecimal(*text);
+    if (package && *package < 0) package.reset();
+    return package;
 }
+
+using CpuRanges = std::vector<std::pair<long long, long long>>;
+
+// The processors that share a package with the processor of this folder.
+std::optional<CpuRanges> PackageList(const MachineFolder& cpus, const std::string& name) {
+    for (const char* list : {"/topology/package_cpus_list", "/topology/core_siblings_list"}) {
+        if (const std::optional<std::string> text = cpus.ReadText(name + list)) return ParseCpuList(*text);
+    }
+    return std::nullopt;
+}
+
+bool InRanges(long long cpu, const CpuRanges& ranges) {
+    for (const auto& range : ranges) {
+        if (cpu >= range.first && cpu <= range.second) return true;
+    }
+    return false;
+}
+
+// No machine has more logical processors than this; a "present" list that
+// names more is not believed.
+constexpr long long kMostProcessors = 1 << 16;
+
+// The logical processors by number: those the kernel lists as present (each
+// has its cpu<n> folder), else the cpu<n> folders themselves.
+std::vector<long long> ListProcessors(const MachineFolder& cpus) {
+    std::vector<long long> processors;
+    if (const std::optional<std::string> text = cpus.ReadText("present")) {
+        if (const std::optional<CpuRanges> ranges = ParseCpuList(*text)) {
+            long long count = 0;
+            for (const auto& range : *ranges) count += range.second - range.first + 1;
+            if (count > 0 && count <= kMostProcessors) {
+                processors.reserve(static_cast<std::size_t>(count));
+                for (const auto& range : *ranges) {
+                    for (long long cpu = range.first; cpu <= range.second; ++cpu) processors.push_back(cpu);
+                }
+                std::sort(processors.begin(), processors.end());
+                processors.erase(std::unique(processors.begin(), processors.end()), processors.end());
+                return processors;
+            }
+        }
+    }
+    for (const std::string& name : cpus.List()) {
+        if (const std::optional<long long> cpu = CpuNumber(name)) processors.push_back(*cpu);
+    }
+    std::sort(processors.begin(), processors.end());
+    processors.erase(std::unique(processors.begin(), processors.end()), processors.end());
+    return processors;
+}
+
+bool CoversAll(const CpuRanges& ranges, const std::vector<long long>& processors) {
+    for (long long cpu : processors) {
+        if (!InRanges(cpu, ranges)) return false;
+    }
+    return true;
+}
+
+std::string FolderOf(long long cpu) { return "cpu" + std::to_string(cpu); }
 
 CpuInfo ReadCpuInfo(const MachineRoot& root, const Topology& topology) {
     CpuInfoParser parser(topology);
@@ -54,8 +103,76 @@ CpuInfo ReadCpuInfo(const MachineRoot& root, const Topology& topology) {
 
 }  // namespace
 
-std::vector<ProcessorPackage> ReadProcessorPackages(const MachineRoot& root) {
-    const Topology topology = ReadTopology(root);
+std::optional<std::vector<std::pair<long long, long long>>> ParseCpuList(const std::string& text) {
+    std::vector<std::pair<long long, long long>> ranges;
+    const std::string_view list = TrimBlanksView(text);
+    if (list.empty()) return ranges;  // a package with no processor online
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string_view::npos) end = list.size();
+        const std::string_view item = list.substr(start, end - start);
+        const std::size_t dash = item.find('-');
+        const std::optional<long long> from = ParseDecimal(item.substr(0, dash));
+        const std::optional<long long> to =
+            dash == std::string_view::npos ? from : ParseDecimal(item.substr(dash + 1));
+        if (!from || !to || *to < *from) return std::nullopt;
+        ranges.emplace_back(*from, *to);
+        start = end + 1;
+    }
+    return ranges;
+}
+
+ProcessorLayout ReadProcessorLayout(const MachineRoot& root) {
+    const MachineFolder cpus = root.Folder(kCpuFolder);
+    ProcessorLayout layout;
+    layout.processors = ListProcessors(cpus);
+    const std::vector<long long>& processors = layout.processors;
+    layout.packages.assign(processors.size(), std::nullopt);
+
+    std::vector<bool> placed(processors.size(), false);
+    for (std::size_t i = 0; i < processors.size(); ++i) {
+        if (placed[i]) continue;
+        placed[i] = true;
+        const std::string name = FolderOf(processors[i]);
+        const std::optional<CpuRanges> list = PackageList(cpus, name);
+        if (i == 0 && list && CoversAll(*list, processors)) {
+            layout.packages.assign(processors.size(), 0);
+            return layout;
+        }
+        const std::optional<long long> package = PackageId(cpus, name);
+        if (!package) continue;
+        layout.packages[i] = package;
+        if (!list) continue;
+        for (std::size_t j = i + 1; j < processors.size(); ++j) {
+            if (!placed[j] && InRanges(processors[j], *list)) {
+                layout.packages[j] = package;
+                placed[j] = true;
+            }
+        }
+    }
+    return layout;
+}
+
+std::optional<std::vector<long long>> ProcessorLayout::KnownPackages() const {
+    if (processors.empty()) return std::nullopt;
+    std::vector<long long> ids;
+    for (const std::optional<long long>& package : packages) {
+        if (!package) return std::nullopt;
+        ids.push_back(*package);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+Topology ProcessorLayout::AsTopology() const {
+    Topology topology;
+    for (std::size_t i = 0; i < processors.size(); ++i) topology[processors[i]] = packages[i];
+    return topology;
+}
+
+std::vector<ProcessorPackage> ReadProcessorPackages(const MachineRoot& root, const Topology& topology) {
     const CpuInfo info = ReadCpuInfo(root, topology);
 
     // Every logical processor either source knows, with its package: the

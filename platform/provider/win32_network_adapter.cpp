@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/provider/machine_class.h"
+#include "platform/provider/machine_connection.h"
 #include "platform/provider/machine_text.h"
 #include "platform/provider/network_interfaces.h"
 
@@ -11,9 +12,9 @@ namespace kelvo_com {
 namespace {
 
 void FillNetworkAdapters(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows) {
-    NetworkFactsWanted wanted;
-    wanted.deviceLink = true;  // PhysicalAdapter
-    for (const NetworkInterface& nic : ReadNetworkInterfaces(context.root, wanted)) {
+    const std::shared_ptr<const std::vector<NetworkInterface>> nics = context.connection.NetworkInterfaces();
+    rows->reserve(nics->size());
+    for (const NetworkInterface& nic : *nics) {
         MachineRow& row = table.AddRow(rows);
         // Windows lists only installed adapters; every interface the kernel
         // shows has its driver bound.
@@ -25,7 +26,9 @@ void FillNetworkAdapters(const MachineContext& context, const MachineClass& tabl
         // 0 is "Ethernet 802.3" in the value map of AdapterTypeID; Windows
         // leaves the type null for adapters that are no LAN adapters.
         if (IsEthernetType(nic)) row.Set("AdapterTypeID", WmiValue::Int32(0));
-        row.Set("PhysicalAdapter", WmiValue::Bool(nic.onBusDevice));
+        row.Set("PhysicalAdapter", DeferredMachineValue([root = context.root, name = nic.name] {
+                    return WmiValue::Bool(IsOnBusDevice(*root, name));
+                }));
     }
 }
 

@@ -1,6 +1,8 @@
-// Win32_NetworkAdapterConfiguration: one object per network interface, in
-// the same order as Win32_NetworkAdapter.
+// Win32_NetworkAdapterConfiguration: one object per network interface, the
+// same interfaces in the same order as Win32_NetworkAdapter of the same
+// connection.
 #include "platform/provider/machine_class.h"
+#include "platform/provider/machine_connection.h"
 #include "platform/provider/machine_text.h"
 #include "platform/provider/network_interfaces.h"
 
@@ -8,18 +10,16 @@ namespace kelvo_com {
 
 namespace {
 
-constexpr unsigned long long kIffUp = 0x1;
-
 void FillConfigurations(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows) {
-    NetworkFactsWanted wanted;
-    wanted.flags = true;  // IPEnabled
-    for (const NetworkInterface& nic : ReadNetworkInterfaces(context.root, wanted)) {
+    const std::shared_ptr<const std::vector<NetworkInterface>> nics = context.connection.NetworkInterfaces();
+    rows->reserve(nics->size());
+    for (const NetworkInterface& nic : *nics) {
         MachineRow& row = table.AddRow(rows);
         row.Set("Index", Int32OrNull(nic.index));
         row.Set("MACAddress", TextOrNull(WindowsMacAddress(nic)));
-        // Administratively up. When the flags cannot be read the value stays
-        // null: the machine did not say, and a reader takes null as "no".
-        if (nic.flags) row.Set("IPEnabled", WmiValue::Bool((*nic.flags & kIffUp) != 0));
+        // When the flags cannot be read the value stays null: the machine
+        // did not say, and a reader takes null as "no".
+        if (const std::optional<bool> enabled = WindowsIpEnabled(nic)) row.Set("IPEnabled", WmiValue::Bool(*enabled));
     }
 }
 

@@ -1,6 +1,7 @@
 // Win32_DiskDrive on machine trees shaped like sysfs: each disk's folder
 // sits below its bus device in sys/devices, linked from sys/block, with a
 // "device" link up to the device that holds its identity strings.
+#include <cctype>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -53,7 +54,9 @@ void AddDisk(MachineTree& tree, const DiskSpec& disk) {
     tree.Link(block + "/device", RelativeTo(block, device));
 }
 
-// What Windows would show for one disk.
+// What one disk shows: Windows' prefixes and fields, and after the last
+// backslash our own instance (the serial, where Windows writes a
+// bus-derived one).
 struct DiskCase {
     const char* what;
     DiskSpec disk;
@@ -68,7 +71,7 @@ void PrintTo(const DiskCase& c, std::ostream* out) { *out << c.what; }
 
 class DiskKinds : public ::testing::TestWithParam<DiskCase> {};
 
-TEST_P(DiskKinds, ShowAsWindowsDoes) {
+TEST_P(DiskKinds, ShowWindowsFieldsAndTheSerialInstance) {
     const DiskCase& c = GetParam();
     MachineTree tree;
     AddDisk(tree, c.disk);
@@ -95,6 +98,26 @@ std::string VpdPage80(const std::string& serial) {
     return page + serial;
 }
 
+// The ATA Information VPD page as libata writes it: a 60-byte head, then the
+// disk's IDENTIFY DEVICE data, whose strings hold two characters to a
+// 16-bit word, the first in the high byte, padded with blanks.
+std::string VpdPage89(const std::string& model, const std::string& serial) {
+    std::string page(60 + 512, '\0');
+    page[1] = '\x89';
+    page[2] = '\x02';
+    page[3] = '\x38';
+    const auto put = [&page](std::size_t word, std::size_t words, std::string text) {
+        text.resize(2 * words, ' ');
+        for (std::size_t i = 0; i < words; ++i) {
+            page[60 + 2 * (word + i)] = text[2 * i + 1];
+            page[60 + 2 * (word + i) + 1] = text[2 * i];
+        }
+    };
+    put(10, 10, serial);
+    put(27, 20, model);
+    return page;
+}
+
 const DiskCase kDiskCases[] = {
     {"SATA with a udev serial",
      {"sda", kAtaPort, {{"vendor", "ATA     \n"}, {"model", "Samsung SSD 860 \n"}, {"rev", "4B6Q\n"}, {"type", "0\n"}},
@@ -112,6 +135,17 @@ const DiskCase kDiskCases[] = {
       {{"dev", "8:0\n"}}, ""},
      {},
      "SCSI\\DISK&VEN_&PROD_ST1000DM003-1SB1\\Z9A1B2C3", "ST1000DM003-1SB1", "Z9A1B2C3", "IDE"},
+    // The ATA Information page holds the whole model, where the SCSI model
+    // is cut to 16 characters: the same identifier as with udev's model.
+    {"SATA with the ATA Information page",
+     {"sda", kAtaPort,
+      {{"vendor", "ATA     \n"}, {"model", "Samsung SSD 860 \n"},
+       {"vpd_pg80", VpdPage80("     S3Z9NB0K123456X")},
+       {"vpd_pg89", VpdPage89("Samsung SSD 860 EVO 500GB", "     S3Z9NB0K123456X")}},
+      {{"dev", "8:0\n"}}, ""},
+     {},
+     "SCSI\\DISK&VEN_SAMSUNG&PROD_SSD_860_EVO_500G\\S3Z9NB0K123456X", "Samsung SSD 860 EVO 500GB",
+     "S3Z9NB0K123456X", "IDE"},
     {"NVMe",
      {"nvme0n1", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0",
       {{"model", "Samsung SSD 970 EVO Plus 1TB            \n"},
@@ -144,7 +178,7 @@ const DiskCase kDiskCases[] = {
      {{"sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/idVendor", "0781\n"},
       {"sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/serial", "4C530001230613118215\n"},
       {"sys/devices/pci0000:00/0000:00:14.0/usb2/idVendor", "1d6b\n"}},
-     "USBSTOR\\DISK&VEN_SANDISK&PROD_CRUZER_BLADE&REV_1.00\\4C530001230613118215", "SanDisk Cruzer Blade USB Device",
+     "USBSTOR\\DISK&VEN_SANDISK&PROD_CRUZER_BLADE&REV_1.00\\4C530001230613118215&0", "SanDisk Cruzer Blade USB Device",
      "4C530001230613118215", "USB"},
     // A USB device without a serial descriptor: udev's short serial.
     {"USB with a udev serial",
@@ -152,7 +186,7 @@ const DiskCase kDiskCases[] = {
       {{"dev", "8:16\n"}}, ""},
      {{"sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/idVendor", "058f\n"},
       {"run/udev/data/b8:16", "E:ID_SERIAL=Generic_Flash_Disk_A1B2C3D4-0:0\nE:ID_SERIAL_SHORT=A1B2C3D4\n"}},
-     "USBSTOR\\DISK&VEN_GENERIC&PROD_FLASH_DISK&REV_8.07\\A1B2C3D4", "Generic Flash Disk USB Device", "A1B2C3D4", "USB"},
+     "USBSTOR\\DISK&VEN_GENERIC&PROD_FLASH_DISK&REV_8.07\\A1B2C3D4&0", "Generic Flash Disk USB Device", "A1B2C3D4", "USB"},
     // Control characters inside a serial are left out, blanks and commas
     // become underscores in the identifier.
     {"serial with control characters",
@@ -161,11 +195,28 @@ const DiskCase kDiskCases[] = {
       {{"dev", "8:0\n"}}, ""},
      {},
      "SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\Z1Z2_AB_C", "SEAGATE ST4000NM0023 SCSI Disk Device", "Z1Z2 ab,C", "SCSI"},
+    // SD and eMMC cards in the form of Windows' SD bus driver, from the
+    // card identification register as sysfs shows it.
     {"SD card",
      {"mmcblk0", "platform/fe340000.mmc/mmc_host/mmc0/mmc0:aaaa",
-      {{"name", "SD32G\n"}, {"serial", "0x1234abcd\n"}, {"manfid", "0x000003\n"}}, {{"dev", "179:0\n"}}, ""},
+      {{"type", "SD\n"}, {"name", "SD32G\n"}, {"serial", "0x1234abcd\n"}, {"manfid", "0x000003\n"},
+       {"oemid", "0x5344\n"}, {"hwrev", "0x8\n"}, {"fwrev", "0x0\n"}},
+      {{"dev", "179:0\n"}}, ""},
      {},
-     "SCSI\\DISK&VEN_&PROD_SD32G\\0X1234ABCD", "SD32G", "0x1234abcd", "SCSI"},
+     "SD\\VID_03&OID_5344&PID_SD32G&REV_8.0\\0X1234ABCD", "SD32G", "0x1234abcd", "SCSI"},
+    {"eMMC",
+     {"mmcblk1", "platform/fe330000.mmc/mmc_host/mmc1/mmc1:0001",
+      {{"type", "MMC\n"}, {"name", "BJTD4R\n"}, {"serial", "0x5f1c2a3b\n"}, {"manfid", "0x000015\n"},
+       {"oemid", "0x0100\n"}, {"hwrev", "0x0\n"}, {"fwrev", "0x6\n"}},
+      {{"dev", "179:32\n"}}, ""},
+     {},
+     "SD\\VID_15&OID_0100&PID_BJTD4R&REV_0.6\\0X5F1C2A3B", "BJTD4R", "0x5f1c2a3b", "SCSI"},
+    // A card reader that tells nothing of the card: the fields stay empty.
+    {"SD card without identity",
+     {"mmcblk0", "platform/fe340000.mmc/mmc_host/mmc0/mmc0:0001", {{"serial", "0x00000001\n"}},
+      {{"dev", "179:0\n"}}, ""},
+     {},
+     "SD\\VID_&OID_&PID_&REV_\\0X00000001", "(null)", "0x00000001", "SCSI"},
 };
 
 INSTANTIATE_TEST_SUITE_P(DiskClass, DiskKinds, ::testing::ValuesIn(kDiskCases),
@@ -204,9 +255,13 @@ TEST(DiskClass, DerivesAStableInstanceWithoutSerial) {
     EXPECT_EQ(Show(before[0], "SerialNumber"), "(null)");
     const std::string instance0 = Show(before[0], "PNPDeviceID");
     const std::string instance1 = Show(before[1], "PNPDeviceID");
-    EXPECT_TRUE(std::regex_match(instance0, std::regex(R"(SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\4&[0-9A-F]{8}&0)")))
+    // The address field holds bus, target and LUN of the SCSI address
+    // ("2:0:<port>:0").
+    EXPECT_TRUE(std::regex_match(instance0, std::regex(R"(SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\4&[0-9A-F]{8}&0&000000)")))
         << instance0;
-    EXPECT_NE(instance0, instance1);
+    EXPECT_TRUE(std::regex_match(instance1, std::regex(R"(SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\4&[0-9A-F]{8}&0&000100)")))
+        << instance1;
+    EXPECT_NE(instance0.substr(0, instance0.size() - 7), instance1.substr(0, instance1.size() - 7));
     // sda and sdb swapped names: each physical disk keeps its identifier.
     EXPECT_EQ(Show(after[1], "PNPDeviceID"), instance0);
     EXPECT_EQ(Show(after[0], "PNPDeviceID"), instance1);
@@ -258,6 +313,95 @@ TEST(DiskClass, GivesNoObjectWithoutDisks) {
     tree.File("sys/block/loop0/dev", "7:0\n");
     tree.File("sys/block/zram0/dev", "252:0\n");
     EXPECT_TRUE(QueryObjects(tree.Root(), kDisk).empty());
+}
+
+// A container or an early boot has no udev database: the SATA disk gives
+// the same identifier, model and serial all the same, since sysfs's ATA
+// Information page is read before udev.
+TEST(DiskClass, GivesASataDiskTheSameIdentifierWithAndWithoutUdev) {
+    const DiskSpec disk{"sda", kAtaPort,
+                        {{"vendor", "ATA     \n"}, {"model", "WDC WD40EFRX-68N\n"},
+                         {"vpd_pg80", VpdPage80("     WD-WCC7K1234567")},
+                         {"vpd_pg89", VpdPage89("WDC WD40EFRX-68N32N0", "     WD-WCC7K1234567")}},
+                        {{"dev", "8:0\n"}}, ""};
+    MachineTree withUdev;
+    AddDisk(withUdev, disk);
+    withUdev.File("run/udev/data/b8:0",
+                  "E:ID_MODEL=WDC_WD40EFRX-68N32N0\nE:ID_MODEL_ENC=WDC\\x20WD40EFRX-68N32N0\\x20\\x20\n"
+                  "E:ID_SERIAL=WDC_WD40EFRX-68N32N0_WD-WCC7K1234567\nE:ID_SERIAL_SHORT=WD-WCC7K1234567\n");
+    MachineTree withoutUdev;
+    AddDisk(withoutUdev, disk);
+
+    const auto with = QueryObjects(withUdev.Root(), kDisk);
+    const auto without = QueryObjects(withoutUdev.Root(), kDisk);
+    ASSERT_EQ(with.size(), 1u);
+    ASSERT_EQ(without.size(), 1u);
+    EXPECT_EQ(Show(with[0], "PNPDeviceID"), "SCSI\\DISK&VEN_WDC&PROD_WD40EFRX-68N32N0\\WD-WCC7K1234567");
+    for (const char* property : {"PNPDeviceID", "Model", "SerialNumber"}) {
+        EXPECT_EQ(Show(without[0], property), Show(with[0], property)) << property;
+    }
+}
+
+// Two logical units of one USB card reader share the USB device's serial;
+// the LUN at the end of the instance tells them apart, as on Windows.
+TEST(DiskClass, TellsTheLunsOfOneUsbReaderApart) {
+    MachineTree tree;
+    const std::string usb = "pci0000:00/0000:00:14.0/usb1/1-4";
+    for (const char* lun : {"0", "1"}) {
+        const std::string name = std::string("sd") + (lun[0] == '0' ? "b" : "c");
+        AddDisk(tree, {name, usb + "/1-4:1.0/host7/target7:0:0/7:0:0:" + lun,
+                       {{"vendor", "Generic-\n"}, {"model", "Multi-Card      \n"}, {"rev", "1.00\n"}},
+                       {{"dev", std::string("8:") + (lun[0] == '0' ? "16" : "32") + "\n"}}, ""});
+    }
+    tree.File("sys/devices/" + usb + "/idVendor", "0bda\n");
+    tree.File("sys/devices/" + usb + "/serial", "20120501030900000\n");
+
+    EXPECT_EQ(ShowAll(QueryObjects(tree.Root(), kDisk), "PNPDeviceID"),
+              (std::vector<std::string>{"USBSTOR\\DISK&VEN_GENERIC-&PROD_MULTI-CARD&REV_1.00\\20120501030900000&0",
+                                        "USBSTOR\\DISK&VEN_GENERIC-&PROD_MULTI-CARD&REV_1.00\\20120501030900000&1"}));
+}
+
+// A serial of 4 KiB: the identifier stops at Windows' bound of 199
+// characters by cutting the serial, never the part before it nor the LUN
+// after it; SerialNumber keeps the whole serial.
+TEST(DiskClass, CutsALongSerialToTheBound) {
+    std::string serial;
+    while (serial.size() < 4096) serial += "0123456789abcdef";
+    std::string shaped = serial;
+    for (char& c : shaped) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    struct Case {
+        DiskSpec disk;
+        Files otherFiles;
+        std::string prefix;
+        std::string end;
+    };
+    const std::string usb = "pci0000:00/0000:00:14.0/usb2/2-1";
+    const Case cases[] = {
+        {{"sda", "pci0000:00/0000:00:10.0/host2/port-2:0/end_device-2:0/target2:0:0/2:0:0:0",
+          {{"vendor", "SEAGATE \n"}, {"model", "ST4000NM0023    \n"}}, {{"dev", "8:0\n"}}, ""},
+         {{"run/udev/data/b8:0", "E:ID_SERIAL_SHORT=" + serial + "\n"}},
+         "SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\",
+         ""},
+        {{"sdb", usb + "/2-1:1.0/host6/target6:0:0/6:0:0:0",
+          {{"vendor", "SanDisk \n"}, {"model", "Cruzer Blade    \n"}, {"rev", "1.00\n"}}, {{"dev", "8:16\n"}}, ""},
+         {{"sys/devices/" + usb + "/idVendor", "0781\n"}, {"sys/devices/" + usb + "/serial", serial + "\n"}},
+         "USBSTOR\\DISK&VEN_SANDISK&PROD_CRUZER_BLADE&REV_1.00\\",
+         "&0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disk.name);
+        MachineTree tree;
+        AddDisk(tree, c.disk);
+        for (const auto& file : c.otherFiles) tree.File(file.first, file.second);
+
+        const auto objects = QueryObjects(tree.Root(), kDisk);
+        ASSERT_EQ(objects.size(), 1u);
+        const std::string id = Show(objects[0], "PNPDeviceID");
+        EXPECT_EQ(id.size(), 199u);
+        EXPECT_EQ(id, c.prefix + shaped.substr(0, 199 - c.prefix.size() - c.end.size()) + c.end);
+        EXPECT_EQ(Show(objects[0], "SerialNumber"), serial);
+    }
 }
 
 }  // namespace

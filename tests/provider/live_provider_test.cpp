@@ -76,11 +76,13 @@ TEST(LiveProvider, AnswersProcessorClassInWindowsShape) {
 }
 
 TEST(LiveProvider, AnswersDiskClassInWindowsShape) {
-    const std::regex pnp(R"((SCSI\\DISK&VEN_[^\\]*&PROD_[^\\]*|USBSTOR\\DISK&VEN_[^\\]*&PROD_[^\\]*&REV_[^\\]*)\\[^\\ a-z]+)");
+    const std::regex pnp(R"((SCSI\\DISK&VEN_[^\\]*&PROD_[^\\]*|USBSTOR\\DISK&VEN_[^\\]*&PROD_[^\\]*&REV_[^\\]*)"
+                         R"(|SD\\VID_[^\\]*&OID_[^\\]*&PID_[^\\]*&REV_[^\\]*)\\[!-\[\]-`{-~]+)");
     const auto disks = LiveObjects("Win32_DiskDrive");
     for (std::size_t i = 0; i < disks.size(); ++i) {
         const std::string id = Show(disks[i], "PNPDeviceID");
         EXPECT_TRUE(std::regex_match(id, pnp)) << id;
+        EXPECT_LE(id.size(), 199u) << id;
         EXPECT_TRUE(std::regex_match(Show(disks[i], "InterfaceType"), std::regex("IDE|SCSI|USB")));
         EXPECT_EQ(Show(disks[i], "Index"), "I4 " + std::to_string(i));
         EXPECT_EQ(Show(disks[i], "DeviceID"), "\\\\.\\PHYSICALDRIVE" + std::to_string(i));

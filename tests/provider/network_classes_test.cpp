@@ -1,5 +1,6 @@
 // Win32_NetworkAdapter and Win32_NetworkAdapterConfiguration on machine trees.
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,7 +18,8 @@ namespace {
 const char kAdapter[] = "Win32_NetworkAdapter";
 const char kConfiguration[] = "Win32_NetworkAdapterConfiguration";
 
-// One interface as sysfs shows it; a field left empty is a missing file.
+// One interface as sysfs shows it; a field left empty is a missing file
+// (or, for master, no link).
 struct Interface {
     std::string name;
     std::optional<std::string> ifindex;
@@ -25,6 +27,8 @@ struct Interface {
     std::optional<std::string> address;
     std::optional<std::string> flags;
     bool onBus = false;
+    std::optional<std::string> addrAssignType = std::nullopt;  // NET_ADDR_*: 0 permanent, 1 random, 2 stolen, 3 set
+    std::optional<std::string> master = std::nullopt;          // the bridge, bond or team the interface is a port of
 };
 
 // Interfaces live in sys/devices and are linked from sys/class/net, as on a
@@ -39,6 +43,8 @@ void AddInterface(MachineTree& tree, const Interface& nic) {
     if (nic.address) tree.File(folder + "/address", *nic.address + "\n");
     if (nic.flags) tree.File(folder + "/flags", *nic.flags + "\n");
     if (nic.onBus) tree.Link(folder + "/device", "../../../0000:00:03.0");
+    if (nic.addrAssignType) tree.File(folder + "/addr_assign_type", *nic.addrAssignType + "\n");
+    if (nic.master) tree.Link(folder + "/master", "../" + *nic.master);
 }
 
 // What both classes show for one interface of a given kind.
@@ -94,6 +100,23 @@ const InterfaceCase kInterfaceCases[] = {
      "(null)", "TRUE"},
     {"unparsable flags", {"eth6", "13", "1", "02:fc:00:00:00:04", "up", true}, "02:FC:00:00:00:04", "I4 0", "(null)",
      "TRUE"},
+    // Only an address the kernel made up at random (veth, ifb, a new
+    // bridge) is no address of the adapter; permanent, stolen (a bond's,
+    // from its first slave) and set addresses stay.
+    {"permanent address", {"eth7", "14", "1", "02:fc:00:00:00:05", "0x1003", true, "0"}, "02:FC:00:00:00:05", "I4 0",
+     "TRUE", "TRUE"},
+    {"random address", {"veth0", "15", "1", "3a:9e:15:c2:7d:01", "0x1003", false, "1"}, "(null)", "I4 0", "TRUE",
+     "FALSE"},
+    {"stolen address", {"bond0", "16", "1", "02:fc:00:00:00:06", "0x1403", false, "2"}, "02:FC:00:00:00:06", "I4 0",
+     "TRUE", "FALSE"},
+    {"set address", {"br0", "17", "1", "02:fc:00:00:00:07", "0x1003", false, "3"}, "02:FC:00:00:00:07", "I4 0", "TRUE",
+     "FALSE"},
+    // A port of a bridge, bond or team keeps its address, but its own
+    // configuration is not IP-enabled, whatever its flags say or not.
+    {"bridge port", {"eth8", "18", "1", "02:fc:00:00:00:08", "0x1003", true, "0", "br0"}, "02:FC:00:00:00:08", "I4 0",
+     "FALSE", "TRUE"},
+    {"port without flags", {"eth9", "19", "1", "02:fc:00:00:00:09", std::nullopt, true, "0", "bond0"},
+     "02:FC:00:00:00:09", "I4 0", "FALSE", "TRUE"},
 };
 
 INSTANTIATE_TEST_SUITE_P(NetworkClasses, InterfaceKinds, ::testing::ValuesIn(kInterfaceCases),
@@ -127,6 +150,36 @@ TEST(NetworkClasses, ListInterfacesByIndexInBothClasses) {
     EXPECT_EQ(ShowAll(configurations, "MACAddress"), ShowAll(adapters, "MACAddress"));
     EXPECT_EQ(ShowAll(configurations, "IPEnabled"),
               (std::vector<std::string>{"TRUE", "FALSE", "TRUE", "TRUE", "TRUE"}));
+}
+
+// Both network classes of one connection answer from one reading of the
+// interfaces, so an interface that goes away between the two queries shifts
+// no pairing by position; a new connection reads the machine anew, as does
+// the provider's own QueryClass.
+TEST(NetworkClasses, AnswerOneConnectionFromOneReading) {
+    MachineTree tree;
+    AddInterface(tree, {"eth0", "2", "1", "02:fc:00:00:00:01", "0x1002", true});
+    AddInterface(tree, {"eth1", "3", "1", "02:fc:00:00:00:02", "0x1003", true});
+    AddInterface(tree, {"eth2", "4", "1", "02:fc:00:00:00:03", "0x1003", true});
+    kelvo_com::MachineProvider provider(tree.Root());
+    const std::unique_ptr<kelvo_com::WmiProviderConnection> connection = provider.OpenConnection();
+    ASSERT_NE(connection, nullptr);
+
+    std::vector<kelvo_com::WmiObjectData> configurations;
+    std::vector<kelvo_com::WmiObjectData> adapters;
+    ASSERT_EQ(connection->QueryClass(kConfiguration, &configurations), WBEM_S_NO_ERROR);
+    tree.Remove("sys/class/net/eth0");
+    ASSERT_EQ(connection->QueryClass(kAdapter, &adapters), WBEM_S_NO_ERROR);
+
+    EXPECT_EQ(ShowAll(adapters, "Name"), (std::vector<std::string>{"eth0", "eth1", "eth2"}));
+    EXPECT_EQ(ShowAll(configurations, "Index"), ShowAll(adapters, "Index"));
+    EXPECT_EQ(ShowAll(configurations, "IPEnabled"), (std::vector<std::string>{"FALSE", "TRUE", "TRUE"}));
+
+    const std::unique_ptr<kelvo_com::WmiProviderConnection> next = provider.OpenConnection();
+    ASSERT_EQ(next->QueryClass(kAdapter, &adapters), WBEM_S_NO_ERROR);
+    EXPECT_EQ(ShowAll(adapters, "Name"), (std::vector<std::string>{"eth1", "eth2"}));
+    EXPECT_EQ(ShowAll(QueryObjects(tree.Root(), kConfiguration), "Index"),
+              (std::vector<std::string>{"I4 3", "I4 4"}));
 }
 
 // Every object carries the whole column list, typed as Windows types it, and

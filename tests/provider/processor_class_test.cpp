@@ -69,6 +69,64 @@ TEST(ProcessorClass, GivesOneObjectPerPackage) {
     }
 }
 
+void AddPackageList(MachineTree& tree, int cpu, const std::string& list) {
+    tree.File("sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/package_cpus_list", list + "\n");
+}
+
+// The kernel's own layout: the present processors, and each package's list
+// of processors beside its number. The packages come from the lists (a
+// processor whose package someone else's list names is not read), in
+// package order.
+TEST(ProcessorClass, CountsPackagesFromThePackageLists) {
+    MachineTree tree;
+    tree.File("sys/devices/system/cpu/present", "0-3\n");
+    AddTopology(tree, 0, "1");
+    AddPackageList(tree, 0, "0-1");
+    AddTopology(tree, 2, "0");
+    AddPackageList(tree, 2, "2-3");
+    // Wrong on purpose: were these read, there would be a third package.
+    AddTopology(tree, 1, "7");
+    AddTopology(tree, 3, "7");
+    tree.File("proc/cpuinfo", CpuInfoEntry(0, 1, "GenuineIntel", "Second socket") +
+                                  CpuInfoEntry(1, 1, "GenuineIntel", "Second socket") +
+                                  CpuInfoEntry(2, 0, "GenuineIntel", "First socket") +
+                                  CpuInfoEntry(3, 0, "GenuineIntel", "First socket"));
+
+    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedCpuid(0x000906E9u, 0xBFEBFBFFu));
+    EXPECT_EQ(ShowAll(objects, "DeviceID"), (std::vector<std::string>{"CPU0", "CPU1"}));
+    EXPECT_EQ(ShowAll(objects, "Name"), (std::vector<std::string>{"First socket", "Second socket"}));
+}
+
+// One list that holds every present processor is one package: nothing more
+// of the topology is read, not even the package's number.
+TEST(ProcessorClass, ReadsOneListForASingleSocket) {
+    MachineTree tree;
+    tree.File("sys/devices/system/cpu/present", "0-7\n");
+    AddPackageList(tree, 0, "0-7");
+    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedCpuid(0x00A00F11u, 0x178BFBFFu));
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(Show(objects[0], "ProcessorId"), "178BFBFF00A00F11");
+}
+
+// cpuinfo is read for a Name or Manufacturer, when one is first read, not
+// for the query: here it appears only after the query.
+TEST(ProcessorClass, ReadsCpuInfoWhenANameIsFirstRead) {
+    MachineTree tree;
+    tree.File("sys/devices/system/cpu/present", "0-1\n");
+    AddPackageList(tree, 0, "0-1");
+    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedCpuid(0x000906E9u, 0xBFEBFBFFu));
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(Show(objects[0], "ProcessorId"), "BFEBFBFF000906E9");
+
+    tree.File("proc/cpuinfo", CpuInfoEntry(0, 0, "AuthenticAMD", "AMD Ryzen 7 5800X 8-Core Processor") +
+                                  CpuInfoEntry(1, 0, "AuthenticAMD", "AMD Ryzen 7 5800X 8-Core Processor"));
+    EXPECT_EQ(Show(objects[0], "Manufacturer"), "AuthenticAMD");
+    EXPECT_EQ(Show(objects[0], "Name"), "AMD Ryzen 7 5800X 8-Core Processor");
+    // Once read, the values stay as they were read.
+    tree.Remove("proc/cpuinfo");
+    EXPECT_EQ(Show(objects[0], "Name"), "AMD Ryzen 7 5800X 8-Core Processor");
+}
+
 // Where one source is missing the other one tells the packages.
 TEST(ProcessorClass, CountsPackagesFromEitherSource) {
     {

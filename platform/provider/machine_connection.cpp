@@ -1,0 +1,81 @@
+#include "platform/provider/machine_connection.h"
+
+#include <new>
+
+#include "platform/com/wbem_interfaces.h"
+#include "platform/provider/machine_class.h"
+
+namespace kelvo_com {
+
+namespace {
+
+// WMI class names compare without regard to letter case.
+bool SameClassName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+const MachineClass* FindClass(const std::string& className) {
+    static const MachineClass* const tables[] = {
+        &Win32NetworkAdapterClass(),
+        &Win32NetworkAdapterConfigurationClass(),
+        &Win32ProcessorClass(),
+        &Win32DiskDriveClass(),
+    };
+    for (const MachineClass* table : tables) {
+        if (SameClassName(table->name, className)) return table;
+    }
+    return nullptr;
+}
+
+CpuidSource OrNoCpuid(CpuidSource cpuid) {
+    if (cpuid) return cpuid;
+    return [] { return std::optional<CpuidLeaf1>(); };
+}
+
+}  // namespace
+
+MachineConnection::MachineConnection(const std::string& root, CpuidSource cpuid)
+    : m_root(std::make_shared<const MachineRoot>(root)), m_cpuid(OrNoCpuid(std::move(cpuid))) {}
+
+MachineConnection::~MachineConnection() = default;
+
+std::shared_ptr<const std::vector<NetworkInterface>> MachineConnection::NetworkInterfaces() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_interfaces) {
+        m_interfaces = std::make_shared<const std::vector<NetworkInterface>>(ReadNetworkInterfaces(*m_root));
+    }
+    return m_interfaces;
+}
+
+HRESULT MachineConnection::QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) {
+    if (objects == nullptr) return WBEM_E_INVALID_PARAMETER;
+    const MachineClass* table = FindClass(className);
+    if (table == nullptr) return WBEM_E_INVALID_CLASS;
+
+    // Nothing may leave the provider as an exception: the services object
+    // above it speaks in HRESULTs.
+    try {
+        const MachineContext context{m_root, m_cpuid, *this};
+        std::vector<MachineRow> rows;
+        table->fill(context, *table, &rows);
+
+        std::vector<WmiObjectData> result;
+        result.reserve(rows.size());
+        for (MachineRow& row : rows) result.push_back(row.TakeObject());
+        *objects = std::move(result);
+        return WBEM_S_NO_ERROR;
+    } catch (const std::bad_alloc&) {
+        return WBEM_E_OUT_OF_MEMORY;
+    } catch (...) {
+        return WBEM_E_FAILED;
+    }
+}
+
+}  // namespace kelvo_com

@@ -1,0 +1,170 @@
+// The network classes on a live kernel: a network namespace of the test's
+// own with a bridge and its veth port, a veth pair whose addresses the
+// kernel made up, and a veth pair with addresses set. The live provider runs
+// inside the namespace (ip netns exec mounts the namespace's own sysfs), and
+// its MAC and IPEnabled texts are checked against the rule and against what
+// the kernel says of each interface. Where the machine allows no network
+// namespace, or has no iproute2, the test says so and is skipped.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace kelvo_test {
+namespace {
+
+struct CommandResult {
+    int status = -1;  // the exit status; -1 when the program could not run
+    std::string output;  // stdout and stderr together
+};
+
+CommandResult Run(const std::vector<std::string>& argv) {
+    CommandResult result;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned == 0) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    }
+    ::close(pipeFds[0]);
+    return result;
+}
+
+bool ProgramRuns(const char* program) {
+    return Run({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}).status == 0;
+}
+
+// A network namespace that lives as long as the object, removed however
+// the test ends.
+class NetworkNamespace {
+public:
+    explicit NetworkNamespace(std::string name) : m_name(std::move(name)) {}
+    ~NetworkNamespace() {
+        if (m_made) Run({"ip", "netns", "del", m_name});
+    }
+    NetworkNamespace(const NetworkNamespace&) = delete;
+    NetworkNamespace& operator=(const NetworkNamespace&) = delete;
+
+    CommandResult Make() {
+        CommandResult result = Run({"ip", "netns", "add", m_name});
+        m_made = result.status == 0;
+        return result;
+    }
+    // ip with its objects in the namespace: "link add ...".
+    CommandResult Ip(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"ip", "-netns", m_name});
+        return Run(args);
+    }
+    // A program run inside the namespace, with its own sysfs.
+    CommandResult Exec(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"ip", "netns", "exec", m_name});
+        return Run(args);
+    }
+
+private:
+    std::string m_name;
+    bool m_made = false;
+};
+
+struct ProbedAdapter {
+    std::string mac;
+    std::string ipEnabled;
+};
+
+std::map<std::string, ProbedAdapter> ParseProbe(const std::string& output) {
+    std::map<std::string, ProbedAdapter> adapters;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        ProbedAdapter adapter;
+        if (std::getline(fields, name, '\t') && std::getline(fields, adapter.mac, '\t') &&
+            std::getline(fields, adapter.ipEnabled)) {
+            adapters[name] = adapter;
+        }
+    }
+    return adapters;
+}
+
+TEST(NetworkNamespace, MapsPortsAndRandomAddressesOfALiveKernel) {
+    if (!ProgramRuns("ip")) GTEST_SKIP() << "iproute2's ip is not installed";
+    NetworkNamespace ns("kelvo-test-" + std::to_string(::getpid()));
+    const CommandResult made = ns.Make();
+    if (made.status != 0) GTEST_SKIP() << "this machine allows no network namespace here: " << made.output;
+
+    const std::vector<std::vector<std::string>> setup = {
+        {"link", "add", "br0", "address", "02:4b:00:00:00:01", "type", "bridge"},
+        {"link", "add", "veth0", "type", "veth", "peer", "name", "veth1"},
+        {"link", "set", "veth0", "master", "br0"},
+        {"link", "add", "vset0", "address", "02:4b:00:00:00:10", "type", "veth", "peer", "name", "vset1", "address",
+         "02:4b:00:00:00:11"},
+    };
+    for (const auto& step : setup) {
+        const CommandResult done = ns.Ip(step);
+        if (done.status != 0) GTEST_SKIP() << "this kernel makes no bridge or veth here: " << done.output;
+    }
+    for (const char* name : {"lo", "br0", "veth0", "veth1", "vset0", "vset1"}) {
+        ASSERT_EQ(ns.Ip({"link", "set", name, "up"}).status, 0) << name;
+    }
+
+    const CommandResult probe = ns.Exec({KELVO_NETWORK_CLASS_PROBE});
+    ASSERT_EQ(probe.status, 0) << probe.output;
+    const std::map<std::string, ProbedAdapter> adapters = ParseProbe(probe.output);
+    ASSERT_EQ(adapters.size(), 6u) << probe.output;
+
+    // The rule, against what the kernel says of each interface: no address
+    // where it made one up, no IP binding on a port.
+    for (const auto& [name, adapter] : adapters) {
+        SCOPED_TRACE(name);
+        const CommandResult type = ns.Exec({"cat", "/sys/class/net/" + name + "/type"});
+        const CommandResult assign = ns.Exec({"cat", "/sys/class/net/" + name + "/addr_assign_type"});
+        const CommandResult master = ns.Exec({"test", "-e", "/sys/class/net/" + name + "/master"});
+        ASSERT_EQ(type.status, 0);
+        ASSERT_EQ(assign.status, 0);
+        const bool random = assign.output == "1\n";
+        if (type.output != "1\n" || random) {
+            EXPECT_EQ(adapter.mac, "(null)");
+        } else {
+            EXPECT_NE(adapter.mac, "(null)");
+        }
+        EXPECT_EQ(adapter.ipEnabled, master.status == 0 ? "FALSE" : "TRUE");
+    }
+
+    // And what that comes to for this namespace.
+    EXPECT_EQ(adapters.at("br0").mac, "02:4B:00:00:00:01");
+    EXPECT_EQ(adapters.at("br0").ipEnabled, "TRUE");
+    EXPECT_EQ(adapters.at("veth0").mac, "(null)");
+    EXPECT_EQ(adapters.at("veth0").ipEnabled, "FALSE");
+    EXPECT_EQ(adapters.at("veth1").mac, "(null)");
+    EXPECT_EQ(adapters.at("vset0").mac, "02:4B:00:00:00:10");
+    EXPECT_EQ(adapters.at("vset1").mac, "02:4B:00:00:00:11");
+    EXPECT_EQ(adapters.at("lo").mac, "(null)");
+}
+
+}  // namespace
+}  // namespace kelvo_test
