@@ -39,6 +39,29 @@ private:
     ScriptedProvider& m_inner;
 };
 
+// A machine with two adapters, a processor and a disk, behind a provider
+// whose record keeping takes none of the failures.
+class ExceptionThroughExportTest : public ::testing::Test {
+protected:
+    ExceptionThroughExportTest() : nStringsBefore(kelvo_com::LiveStringCount()), uncounted(provider) {
+        kelvo_test::AddAdapters(provider, {{"02:FC:00:00:00:0A"}, {"02:FC:00:00:00:0B"}});
+        kelvo_test::AddProcessors(provider, {"BFEBFBFF000906E9"});
+        kelvo_test::AddDisks(provider, {"SCSI\\DISK&VEN_ATA&PROD_SAMSUNG_SSD\\4&2A1B3C&0&000000"});
+    }
+
+    // The reference record itself can lose an event to a failed allocation,
+    // so the census is what tells that nothing is held.
+    void TearDown() override {
+        EXPECT_EQ(0, kelvo_com::LiveObjectCount());
+        EXPECT_EQ(nStringsBefore, kelvo_com::LiveStringCount());
+    }
+
+    const long nStringsBefore;
+    ScriptedProvider provider;
+    UncountedProvider uncounted;
+    ScopedProviderInstall install{uncounted};
+};
+
 struct Export {
     const char* name;
     std::function<BOOL()> call;
@@ -48,15 +71,7 @@ struct Export {
 // passes to the caller as an exception; one in the platform comes back as an
 // error code the library handles. Either way the call leaves nothing held and
 // COM on the thread uninitialised.
-TEST(ExceptionThroughExportTest, EveryFailedAllocationLeavesCOMAsItWas) {
-    ScriptedProvider provider;
-    kelvo_test::AddAdapters(provider, {{"02:FC:00:00:00:0A"}, {"02:FC:00:00:00:0B"}});
-    kelvo_test::AddProcessors(provider, {"BFEBFBFF000906E9"});
-    kelvo_test::AddDisks(provider, {"SCSI\\DISK&VEN_ATA&PROD_SAMSUNG_SSD\\4&2A1B3C&0&000000"});
-    const long nStringsBefore = kelvo_com::LiveStringCount();
-    UncountedProvider uncounted(provider);
-    ScopedProviderInstall install(uncounted);
-
+TEST_F(ExceptionThroughExportTest, EveryFailedAllocationLeavesCOMAsItWas) {
     std::vector<char> mac(512), processor(512), disk(512);
     CString strMac, strProcessor, strDisk;
     const Export exports[] = {
@@ -93,10 +108,6 @@ TEST(ExceptionThroughExportTest, EveryFailedAllocationLeavesCOMAsItWas) {
         }
         EXPECT_GT(nThrown, 0) << e.name << ": no allocation failure reached the caller";
     }
-    // The reference record itself can lose an event to a failed allocation,
-    // so the census is what tells that nothing is held.
-    EXPECT_EQ(0, kelvo_com::LiveObjectCount());
-    EXPECT_EQ(nStringsBefore, kelvo_com::LiveStringCount());
 }
 
 // The sized exports catch what the original ones let through: every
@@ -108,15 +119,7 @@ TEST(ExceptionThroughExportTest, EveryFailedAllocationLeavesCOMAsItWas) {
 constexpr char kFill = static_cast<char>(0xA5);
 constexpr KELVO_SIZE kSize = 512;
 
-TEST(ExceptionThroughExportTest, SizedExportsReportEveryFailedAllocation) {
-    ScriptedProvider provider;
-    kelvo_test::AddAdapters(provider, {{"02:FC:00:00:00:0A"}, {"02:FC:00:00:00:0B"}});
-    kelvo_test::AddProcessors(provider, {"BFEBFBFF000906E9"});
-    kelvo_test::AddDisks(provider, {"SCSI\\DISK&VEN_ATA&PROD_SAMSUNG_SSD\\4&2A1B3C&0&000000"});
-    const long nStringsBefore = kelvo_com::LiveStringCount();
-    UncountedProvider uncounted(provider);
-    ScopedProviderInstall install(uncounted);
-
+TEST_F(ExceptionThroughExportTest, SizedExportsReportEveryFailedAllocation) {
     struct Outputs {
         std::vector<char> buffers[3] = {std::vector<char>(kSize, kFill), std::vector<char>(kSize, kFill),
                                         std::vector<char>(kSize, kFill)};
@@ -179,8 +182,6 @@ TEST(ExceptionThroughExportTest, SizedExportsReportEveryFailedAllocation) {
         }
         EXPECT_GT(nReported, 0) << e.name;
     }
-    EXPECT_EQ(0, kelvo_com::LiveObjectCount());
-    EXPECT_EQ(nStringsBefore, kelvo_com::LiveStringCount());
 }
 
 }  // namespace
