@@ -1,7 +1,6 @@
 #include "platform/provider/disk_pnp_device_id.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 
 #include "platform/provider/machine_text.h"
@@ -59,9 +58,14 @@ std::uint32_t Fnv1a(const std::string& text) {
     return hash;
 }
 
+// Exactly digits upper-case hexadecimal digits: the fields of the form
+// have a fixed width (the card register's, the one byte of each part of a
+// SCSI address on Windows), and a number wider than its field keeps its
+// lowest digits, as a text field keeps its first characters.
 std::string Hex(unsigned long long value, int digits) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*llX", digits, value);
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
     return text;
 }
 

@@ -20,8 +20,8 @@ using kelvo_com::DiskFacts;
 using kelvo_com::DiskText;
 
 // At most 199 characters, all printable ASCII without blanks, a backslash
-// only after the enumerator and before the instance, and the instance not
-// empty.
+// only after the enumerator and before the instance, the card's numbers in
+// their fields' widths, and the instance not empty.
 void ExpectWindowsShape(const std::string& id) {
     EXPECT_LE(id.size(), kelvo_com::kMaxPnpDeviceIdLength) << id;
     for (char c : id) {
@@ -30,7 +30,7 @@ void ExpectWindowsShape(const std::string& id) {
     }
     static const std::regex shape(
         R"((SCSI\\DISK&VEN_[^\\]*&PROD_[^\\]*|USBSTOR\\DISK&VEN_[^\\]*&PROD_[^\\]*&REV_[^\\]*)"
-        R"(|SD\\VID_[0-9A-F]*&OID_[0-9A-F]*&PID_[^\\]*&REV_([0-9A-F]+\.[0-9A-F]+)?)\\[^\\]+)");
+        R"(|SD\\VID_([0-9A-F]{2})?&OID_([0-9A-F]{4})?&PID_[^\\]{0,6}&REV_([0-9A-F]\.[0-9A-F])?)\\[^\\]+)");
     EXPECT_TRUE(std::regex_match(id, shape)) << id;
 }
 
@@ -111,6 +111,31 @@ TEST(DiskPnpDeviceId, KeepsItsShapeForTextsOfRandomBytes) {
         SCOPED_TRACE("round " + std::to_string(round));
         ExpectWindowsShape(id);
     }
+}
+
+// A number wider than its field keeps its lowest digits, so that the form
+// keeps its widths: the card register's fields, and each part of the SCSI
+// address (a byte on Windows; Linux counts targets and LUNs far past 255).
+TEST(DiskPnpDeviceId, WritesEachNumberInItsFieldsWidth) {
+    DiskFacts card;
+    card.bus = DiskBus::Mmc;
+    card.model = "SD32G";
+    card.serial = "0x1234abcd";
+    card.cardManufacturer = 0x5344;
+    card.cardOem = 0x123456;
+    card.cardHardwareRevision = 0x18;
+    card.cardFirmwareRevision = 0x2A;
+    EXPECT_EQ(kelvo_com::DiskPnpDeviceId(card), "SD\\VID_44&OID_3456&PID_SD32G&REV_8.A\\0X1234ABCD");
+
+    DiskFacts disk;
+    disk.bus = DiskBus::Scsi;
+    disk.vendor = "SEAGATE";
+    disk.model = "ST4000NM0023";
+    disk.devicePath = "sys/devices/pci0000:00/0000:00:10.0/host2/target2:1:300/2:1:300:16385";
+    disk.scsiAddress = kelvo_com::ScsiAddress{2, 1, 300, 16385};
+    const std::string id = kelvo_com::DiskPnpDeviceId(disk);
+    EXPECT_TRUE(std::regex_match(id, std::regex(R"(SCSI\\DISK&VEN_SEAGATE&PROD_ST4000NM0023\\4&[0-9A-F]{8}&0&012C01)")))
+        << id;
 }
 
 // A serial cut to the bound keeps its start; the fields before it stay
