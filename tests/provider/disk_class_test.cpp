@@ -11,48 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/provider/machine_tree.h"
+#include "tests/provider/sysfs_devices.h"
 
 namespace kelvo_test {
 namespace {
 
 const char kDisk[] = "Win32_DiskDrive";
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-// A disk "name" whose block folder lies at <device>/block/<name> (or, for
-// NVMe, beside the namespace's controller), with files of its own and files
-// of its device. Paths are relative to sys/devices.
-struct DiskSpec {
-    std::string name;
-    std::string device;  // the device folder, relative to sys/devices
-    Files deviceFiles;
-    Files blockFiles;
-    std::string blockFolder;  // relative to sys/devices; default <device>/block/<name>
-};
-
-// The relative link target that leads from the folder "from" to "to", both
-// below sys/.
-std::string RelativeTo(const std::string& from, const std::string& to) {
-    std::string target;
-    for (char c : from) {
-        if (c == '/') target += "../";
-    }
-    return target + to.substr(4);
-}
-
-void AddDisk(MachineTree& tree, const DiskSpec& disk) {
-    const std::string device = "sys/devices/" + disk.device;
-    const std::string block = "sys/devices/" + (disk.blockFolder.empty() ? disk.device + "/block/" + disk.name
-                                                                          : disk.blockFolder);
-    tree.Folder(device);
-    for (const auto& file : disk.deviceFiles) tree.File(device + "/" + file.first, file.second);
-    tree.Folder(block);
-    for (const auto& file : disk.blockFiles) tree.File(block + "/" + file.first, file.second);
-
-    // The links are relative, as sysfs writes them.
-    tree.Link("sys/block/" + disk.name, "../" + block.substr(4));
-    tree.Link(block + "/device", RelativeTo(block, device));
-}
 
 // What one disk shows: Windows' prefixes and fields, and after the last
 // backslash our own instance (the serial, where Windows writes a

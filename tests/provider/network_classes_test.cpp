@@ -11,41 +11,13 @@
 #include "platform/com/wbem_interfaces.h"
 #include "platform/provider/machine_provider.h"
 #include "tests/provider/machine_tree.h"
+#include "tests/provider/sysfs_devices.h"
 
 namespace kelvo_test {
 namespace {
 
 const char kAdapter[] = "Win32_NetworkAdapter";
 const char kConfiguration[] = "Win32_NetworkAdapterConfiguration";
-
-// One interface as sysfs shows it; a field left empty is a missing file
-// (or, for master, no link).
-struct Interface {
-    std::string name;
-    std::optional<std::string> ifindex;
-    std::optional<std::string> type;
-    std::optional<std::string> address;
-    std::optional<std::string> flags;
-    bool onBus = false;
-    std::optional<std::string> addrAssignType = std::nullopt;  // NET_ADDR_*: 0 permanent, 1 random, 2 stolen, 3 set
-    std::optional<std::string> master = std::nullopt;          // the bridge, bond or team the interface is a port of
-};
-
-// Interfaces live in sys/devices and are linked from sys/class/net, as on a
-// real machine; one on a bus has a "device" link to its PCI function.
-void AddInterface(MachineTree& tree, const Interface& nic) {
-    const std::string folder =
-        nic.onBus ? "sys/devices/pci0000:00/0000:00:03.0/net/" + nic.name : "sys/devices/virtual/net/" + nic.name;
-    tree.Folder(folder);
-    tree.Link("sys/class/net/" + nic.name, "../../" + folder.substr(4));
-    if (nic.ifindex) tree.File(folder + "/ifindex", *nic.ifindex + "\n");
-    if (nic.type) tree.File(folder + "/type", *nic.type + "\n");
-    if (nic.address) tree.File(folder + "/address", *nic.address + "\n");
-    if (nic.flags) tree.File(folder + "/flags", *nic.flags + "\n");
-    if (nic.onBus) tree.Link(folder + "/device", "../../../0000:00:03.0");
-    if (nic.addrAssignType) tree.File(folder + "/addr_assign_type", *nic.addrAssignType + "\n");
-    if (nic.master) tree.Link(folder + "/master", "../" + *nic.master);
-}
 
 // What both classes show for one interface of a given kind.
 struct InterfaceCase {
