@@ -5,7 +5,10 @@
 # - every other test program of the suite once, for reads of memory never
 #   set and any other memory error, and lost bytes too; except the programs
 #   that replace the allocator to make allocations fail, which cannot run on
-#   valgrind's own, and the many-thread run, which ThreadSanitizer takes.
+#   valgrind's own, the many-thread run, which ThreadSanitizer takes, and the
+#   hostile machine rows of 10,000 interfaces and 10,000 disks (minutes on
+#   valgrind; their code is that of the small rows, and AddressSanitizer
+#   runs them whole).
 #   scripts/check-memory.sh [BUILD_FOLDER]   (default: build/linux, the test
 #   command's build; built here when it is not)
 set -euo pipefail
@@ -52,6 +55,7 @@ for program in "$build"/bin/*_tests; do
   case "$replaces_allocator" in *" $name "*) continue ;; esac
   filter='*'
   [ "$name" = live_export_tests ] && filter='-ExportsOnThreadsTest.*'
+  [ "$name" = hostile_machine_tests ] && filter='-*/10_000_*'
   run_memcheck "$name" "$filter" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
