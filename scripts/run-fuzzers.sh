@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang and runs each for a
-# bounded time, four at a time, starting from its committed seeds (the
-# corpus a run grows stays in the build folder). Fails on any finding: a
-# broken property, a sanitizer report, a crash, a hang or a memory blow-up.
-# Prints each target's executions.
+# bounded time, all at once (at most eight), starting from its committed
+# seeds (the corpus a run grows stays in the build folder). Fails on any
+# finding: a broken property, a sanitizer report, a crash, a hang or a
+# memory blow-up. Prints each target's executions.
 #   scripts/run-fuzzers.sh [SECONDS_EACH]   (default 60; at least 30 in CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +34,9 @@ run_one() {
     >"$work/log" 2>&1
 }
 
-parallel=4
+# All at once, so that the run takes one target's time; no more than the
+# build's jobs.
+parallel=${#targets[@]}
 [ "$parallel" -gt "$jobs" ] && parallel=$jobs
 pids=()
 names=()
