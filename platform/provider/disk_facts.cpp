@@ -78,6 +78,16 @@ std::optional<ScsiAddress> ParseScsiAddress(std::string_view segment) {
     return address;
 }
 
+// "8:0": two decimal numbers, as sysfs writes a device's numbers in dev.
+bool IsMajorMinor(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i != colon && (text[i] < '0' || text[i] > '9')) return false;
+    }
+    return true;
+}
+
 // udev writes "\x20" for each blank (and other unsafe byte) of an _ENC value.
 std::string DecodeUdevEscapes(const std::string& text) {
     std::string out;
@@ -329,10 +339,14 @@ DiskFacts ReadDiskFacts(const MachineRoot& root, const std::string& name) {
                 }
                 return std::nullopt;
             case DiskText::UdevEntry: {
-                // The entry is named by the disk's <major>:<minor>.
-                const std::optional<std::string> majorMinor = folder.ReadText("dev");
-                if (!majorMinor) return std::nullopt;
-                return root.ReadText("run/udev/data/b" + TrimBlanks(*majorMinor));
+                // The entry is named by the disk's <major>:<minor>; a dev
+                // of any other form names none (as a path, it would lead
+                // out of the database).
+                const std::optional<std::string> dev = folder.ReadText("dev");
+                if (!dev) return std::nullopt;
+                const std::string majorMinor = TrimBlanks(*dev);
+                if (!IsMajorMinor(majorMinor)) return std::nullopt;
+                return root.ReadText("run/udev/data/b" + majorMinor);
             }
             case DiskText::CardManufacturer: return device.ReadText("manfid");
             case DiskText::CardOem: return device.ReadText("oemid");

@@ -484,6 +484,18 @@ void AddUdevRows(std::vector<HostileRow>* rows) {
     withoutUdev("larger than the read limit", Bytes(Padded(modelLine + serialLine, kReadLimit + 1, '\n')));
     for (const auto& [what, input] : kNoFileInputs) withoutUdev(what, input);
     withoutUdev("unreadable", {Kind::Unreadable, modelLine + serialLine});
+
+    // The record is named by sys/block/sda/dev; a dev that is a path would
+    // lead out of the udev database, here through b8:0 (a folder) to a
+    // record at the root of the tree.
+    HostileRow path = UdevRow("named by a path in dev", {Kind::Folder, ""}, "WDC WD40EFRX-68N", "(null)",
+                              "SCSI\\DISK&VEN_WDC&PROD_WD40EFRX-68N\\NAA.50014EE2B5A1C3D4");
+    path.build = [build = path.build, record = modelLine + serialLine](MachineTree& tree) {
+        build(tree);
+        tree.File("sys/block/sda/dev", "8:0/../../../../record\n");
+        tree.File("record", record);
+    };
+    rows->push_back(path);
 }
 
 // ---- Read point: cpuinfo ----
