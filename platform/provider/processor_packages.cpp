@@ -57,8 +57,13 @@ std::vector<long long> ListProcessors(const MachineFolder& cpus) {
     std::vector<long long> processors;
     if (const std::optional<std::string> text = cpus.ReadText("present")) {
         if (const std::optional<CpuRanges> ranges = ParseCpuList(*text)) {
+            // Counted only as far as the bound, so that no list of ranges
+            // (each up to 18 digits) makes the count overflow.
             long long count = 0;
-            for (const auto& range : *ranges) count += range.second - range.first + 1;
+            for (const auto& range : *ranges) {
+                count += range.second - range.first + 1;
+                if (count > kMostProcessors) break;
+            }
             if (count > 0 && count <= kMostProcessors) {
                 processors.reserve(static_cast<std::size_t>(count));
                 for (const auto& range : *ranges) {

@@ -276,7 +276,9 @@ std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, co
         case kCannotDrop: *reason = "cannot drop to user nobody (uid " + std::to_string(uid) + ")"; return std::nullopt;
         case kTreeClosed: *reason = "user nobody cannot reach the tree at " + tree.Root(); return std::nullopt;
         case kStillReadable: *reason = "a file of mode 000 is still readable to user nobody"; return std::nullopt;
-        default: *reason = "the unprivileged child ended with " + std::to_string(WEXITSTATUS(status)); return std::nullopt;
+        default:
+            *reason = "the unprivileged child ended with " + std::to_string(WEXITSTATUS(status));
+            return std::nullopt;
     }
     std::optional<Observation> seen = Deserialize(bytes);
     if (!seen) *reason = "the unprivileged child's observation is cut short";
@@ -498,12 +500,13 @@ void AddUdevRows(std::vector<HostileRow>* rows) {
     rows->push_back(path);
 }
 
-// ---- Read point: cpuinfo ----
+// ---- Read points: cpuinfo, the present processors ----
 
-HostileRow CpuInfoRow(const std::string& what, const std::string& cpuinfo, const std::string& name,
-                      const std::string& manufacturer) {
+// One processor package of one processor, cpu0, described by cpuinfo.
+HostileRow ProcessorRow(const std::string& what, const std::string& cpuinfo, const std::string& name,
+                        const std::string& manufacturer) {
     HostileRow row;
-    row.what = "cpuinfo " + what;
+    row.what = what;
     row.build = [cpuinfo](MachineTree& tree) {
         tree.File("sys/devices/system/cpu/cpu0/topology/physical_package_id", "0\n");
         tree.File("proc/cpuinfo", cpuinfo);
@@ -517,12 +520,23 @@ HostileRow CpuInfoRow(const std::string& what, const std::string& cpuinfo, const
 void AddCpuInfoRows(std::vector<HostileRow>* rows) {
     const std::string entry = "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7-8700\n";
     const std::string name = Repeated("Intel(R) Core(TM) ", kMebibyte);
-    rows->push_back(CpuInfoRow("a 1 MiB line", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: " + name +
-                                                   "\nflags\t\t: fpu\n",
-                               name, "GenuineIntel"));
+    const std::string longEntry = "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: " + name + "\n";
+    rows->push_back(ProcessorRow("cpuinfo a 1 MiB line", longEntry + "flags\t\t: fpu\n", name, "GenuineIntel"));
     // A file that cannot be read whole tells nothing.
-    rows->push_back(CpuInfoRow("larger than the read limit", Padded(entry + "flags\t\t:", kReadLimit + 1, ' '),
-                               "(null)", "(null)"));
+    rows->push_back(ProcessorRow("cpuinfo larger than the read limit",
+                                 Padded(entry + "flags\t\t:", kReadLimit + 1, ' '), "(null)", "(null)"));
+
+    // A present list of more processors than a number holds is not
+    // believed: the processors are the cpu<n> folders.
+    HostileRow present =
+        ProcessorRow("cpu present list past any count", entry, "Intel(R) Core(TM) i7-8700", "GenuineIntel");
+    present.build = [build = present.build](MachineTree& tree) {
+        build(tree);
+        std::string ranges = "0-999999999999999999";
+        for (int i = 0; i < 10; ++i) ranges += ",0-999999999999999999";
+        tree.File("sys/devices/system/cpu/present", ranges + "\n");
+    };
+    rows->push_back(present);
 }
 
 // ---- Read point: the names of the entries ----
@@ -596,7 +610,9 @@ void AddManyDisksRow(std::vector<HostileRow>* rows) {
     HostileRow row;
     row.what = "10,000 disks";
     row.build = [](MachineTree& tree) {
-        for (int k = 0; k < kCount; ++k) tree.File("sys/block/" + SdName(k) + "/serial", "SN" + std::to_string(k) + "\n");
+        for (int k = 0; k < kCount; ++k) {
+            tree.File("sys/block/" + SdName(k) + "/serial", "SN" + std::to_string(k) + "\n");
+        }
     };
     row.className = "Win32_DiskDrive";
     row.properties = {"Index", "PNPDeviceID"};
