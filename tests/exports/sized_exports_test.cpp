@@ -175,16 +175,13 @@ TEST_F(SizedExportsTest, InvalidArgumentsTouchNeitherCOMNorTheSizes) {
     for (const SizedCase& exported : kSizedExports) {
         SCOPED_TRACE(exported.name);
         for (size_t i = 0; i < exported.outputs; ++i) {
-            for (const char* kind : {"null size pointer", "null buffer with a size"}) {
-                SCOPED_TRACE(std::string(kind) + " at output " + std::to_string(i));
+            for (bool nullSize : {true, false}) {
+                SCOPED_TRACE(std::string(nullSize ? "null size pointer" : "null buffer with a size") +
+                             " at output " + std::to_string(i));
                 m_provider.ClearRecord();
                 SizedCall call;
                 call.sizes = {77, 77, 77};
-                if (kind[5] == 's') {
-                    call.nullSize[i] = true;
-                } else {
-                    call.nullBuffer[i] = true;
-                }
+                (nullSize ? call.nullSize : call.nullBuffer)[i] = true;
                 EXPECT_EQ(KELVO_E_INVALID_ARGUMENT, call.Run(exported.which));
                 EXPECT_TRUE(call.Untouched());
                 EXPECT_EQ((std::array<KELVO_SIZE, 3>{77, 77, 77}), call.sizes);
