@@ -55,14 +55,15 @@ struct MachineFileAnswer {
 
 // The current provider's answer. A path that is absolute or has a ".."
 // part is refused as Failed. Never throws.
-KELVO_COM_API MachineFileAnswer LookAtMachineFile(const MachineFileRequest& request) noexcept;
+KELVO_COM_API MachineFileAnswer LookAtMachineFile(const MachineFileRequest& request) noexcept
+    KELVO_COM_NAME(LookAtMachineFile);
 
 // ---- CPUID ----
 
 // The current provider's CPUID leaf: S_OK with *registers set, S_FALSE
 // where the machine has no CPUID or no such leaf, E_OUTOFMEMORY when the
 // provider ran out of memory, E_POINTER for a null registers.
-KELVO_COM_API HRESULT MachineCpuid(uint32_t leaf, CpuidRegisters* registers) noexcept;
+KELVO_COM_API HRESULT MachineCpuid(uint32_t leaf, CpuidRegisters* registers) noexcept KELVO_COM_NAME(MachineCpuid);
 
 // ---- Registry values ----
 

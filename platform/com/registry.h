@@ -83,7 +83,7 @@ extern "C" {
 // for a null phkResult, both views or options. *phkResult is null on every
 // failure. A key opened must be closed with RegCloseKey.
 KELVO_COM_API LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
-                                    PHKEY phkResult);
+                                    PHKEY phkResult) KELVO_COM_NAME(RegOpenKeyExW);
 
 // Reads a value of hKey or of its subkey lpSubKey, as Windows does: dwFlags
 // names the types taken (at least one RRF_RT_ flag; a value of another type
@@ -95,12 +95,12 @@ KELVO_COM_API LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions
 // exist; ERROR_INVALID_PARAMETER for no type flag, or pvData without
 // pcbData; another error when the machine could not be read.
 KELVO_COM_API LSTATUS RegGetValueW(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType,
-                                   PVOID pvData, LPDWORD pcbData);
+                                   PVOID pvData, LPDWORD pcbData) KELVO_COM_NAME(RegGetValueW);
 
 // Closes a key RegOpenKeyExW opened; ERROR_INVALID_HANDLE for null, a
 // handle the stand-in did not give or one already closed. Closing the
 // predefined HKEY_LOCAL_MACHINE does nothing and succeeds. At most 4,096
 // keys are open at once; beyond that RegOpenKeyExW gives ERROR_OUTOFMEMORY.
-KELVO_COM_API LSTATUS RegCloseKey(HKEY hKey);
+KELVO_COM_API LSTATUS RegCloseKey(HKEY hKey) KELVO_COM_NAME(RegCloseKey);
 
 }  // extern "C"
