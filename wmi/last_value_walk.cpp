@@ -17,3 +17,20 @@ int ReadLastPropertyValue(CWmiQuery& query, const char* pszQuery, const char* ps
     query.ReleaseObjects();
     return bError ? -1 : nRecords;
 }
+
+int ReadLastPropertyValues(CWmiQuery& query, const char* pszQuery, const LastPropertyValue* pValues, int nValues) {
+    if (!query.ExecQuery(pszQuery)) return -1;
+
+    ULONG nReturned = 1;
+    bool bError = false;
+    for (;;) {
+        if (!query.NextObject(&nReturned)) {
+            bError = true;
+            break;
+        }
+        if (nReturned == 0) break;
+        for (int i = 0; i < nValues; ++i) *pValues[i].pstrOut = query.GetStringProperty(pValues[i].pszProperty);
+    }
+    query.ReleaseObjects();
+    return bError ? -1 : 0;
+}

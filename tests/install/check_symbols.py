@@ -93,8 +93,13 @@ def check_exports(library, def_file, header):
     listed = def_file_exports(def_file)
     declared = header_functions(header)
     defined = dynamic_symbols(library, "defined")
-    if len(listed) != 7:
-        problems.append(f"{def_file} names {len(listed)} exports, not 7: {listed}")
+    ordinals = def_file_ordinals(def_file)
+    originals = [name for name, ordinal in ordinals if ordinal is not None and ordinal <= 7]
+    if len(originals) != 7:
+        problems.append(f"{def_file} names {len(originals)} exports at ordinals 1 to 7, not 7: {originals}")
+    numbers = [ordinal for _, ordinal in ordinals]
+    if None in numbers or len(set(numbers)) != len(numbers):
+        problems.append(f"{def_file} gives an export no ordinal, or two exports one: {ordinals}")
     if sorted(declared) != sorted(listed):
         problems.append(f"{header} declares {sorted(declared)}, {def_file} names {sorted(listed)}")
     if sorted(defined) != sorted(listed):
