@@ -58,12 +58,15 @@ MachineFileAnswer Found(std::string bytes, std::size_t maxBytes) {
 }
 
 MachineFileAnswer ReadRegularFile(const std::string& path, std::size_t maxBytes) {
-    // The kind first, so that no fifo or device is ever opened.
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return AnswerOfError(errno);
-    if (!S_ISREG(info.st_mode)) return Answer(MachineFileOutcome::NotReadable);
+    // Opened without blocking, so that a fifo cannot hang the look, and
+    // read only when it is a regular file.
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-    if (file.fd < 0) return AnswerOfError(errno);
+    if (file.fd < 0) {
+        // A socket (ENXIO) or a device without its driver (ENODEV) is no
+        // file to read.
+        return errno == ENXIO || errno == ENODEV ? Answer(MachineFileOutcome::NotReadable) : AnswerOfError(errno);
+    }
+    struct stat info;
     if (::fstat(file.fd, &info) != 0) return AnswerOfError(errno);
     if (!S_ISREG(info.st_mode)) return Answer(MachineFileOutcome::NotReadable);
 
