@@ -41,6 +41,13 @@ wineserver --wait
 wineserver --persistent
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
+# The virtual machine this machine is, as Linux finds it, for the Windows
+# build to find the same (systemd-detect-virt prints "none" and exits 1
+# where there is none).
+if command -v systemd-detect-virt >/dev/null; then
+  export KELVO_LINUX_VIRTUAL_MACHINE="$(systemd-detect-virt --vm || true)"
+fi
+
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
 bash scripts/test-windows-package.sh "$build-package" || status=$?

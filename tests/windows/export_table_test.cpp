@@ -1,7 +1,8 @@
-// Kelvo.dll as a file: a 32-bit x86 DLL whose export table holds the seven
-// functions under their plain names with the ordinals 1 to 7 and nothing
-// else, found by a host under the name and under the ordinal alike, with the
-// C calling convention, and needing no runtime DLL of the compiler.
+// Kelvo.dll as a file: a 32-bit x86 DLL whose export table holds the
+// functions under their plain names with the ordinals kelvo.def gives them
+// and nothing else, found by a host under the name and under the ordinal
+// alike, with the C calling convention, and needing no runtime DLL of the
+// compiler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@ const ExpectedExport kExpectedExports[] = {
     {"GetHardwareIDABuf", 5, 6},
     {"GetHardwareIDAExBuf", 6, 6},
     {"GetMacIDBuf", 7, 2},
+    {"KelvoGetMachineKind", 10, 5},
 };
 
 std::string Lowercase(std::string text) {
@@ -46,17 +48,23 @@ TEST(ExportTableTest, FileIsA32BitX86Dll) {
     EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_32BIT_MACHINE);
 }
 
-TEST(ExportTableTest, ExactlyTheSevenFunctionsUnderPlainNamesAndOrdinalsOneToSeven) {
+TEST(ExportTableTest, ExactlyTheFunctionsUnderPlainNamesAndTheirOrdinals) {
     const PeFile pe = ReadPeFile(BinaryPath(L"Kelvo.dll"));
     EXPECT_EQ(pe.strExportName, "Kelvo.dll");
     EXPECT_EQ(pe.nOrdinalBase, 1u);
-    ASSERT_EQ(pe.exports.size(), std::size(kExpectedExports));
-    for (size_t i = 0; i < pe.exports.size(); ++i) {
+    // An ordinal kelvo.def leaves free is an empty slot of the table.
+    std::vector<PeExport> used;
+    for (const PeExport& entry : pe.exports) {
+        if (entry.nRva == 0 && entry.strName.empty()) continue;
+        used.push_back(entry);
+    }
+    ASSERT_EQ(used.size(), std::size(kExpectedExports));
+    for (size_t i = 0; i < used.size(); ++i) {
         SCOPED_TRACE(kExpectedExports[i].pszName);
-        EXPECT_EQ(pe.exports[i].strName, kExpectedExports[i].pszName);
-        EXPECT_EQ(pe.exports[i].nOrdinal, kExpectedExports[i].nOrdinal);
-        EXPECT_NE(pe.exports[i].nRva, 0u);
-        EXPECT_FALSE(pe.exports[i].bForwarded);
+        EXPECT_EQ(used[i].strName, kExpectedExports[i].pszName);
+        EXPECT_EQ(used[i].nOrdinal, kExpectedExports[i].nOrdinal);
+        EXPECT_NE(used[i].nRva, 0u);
+        EXPECT_FALSE(used[i].bForwarded);
     }
 }
 
@@ -89,7 +97,14 @@ TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
         ASSERT_NE(pByName, nullptr);
         EXPECT_EQ(library.Find(expected.nOrdinal), pByName);
     }
-    EXPECT_EQ(library.Find(WORD{8}), nullptr);
+    // No other ordinal up to the one after the last holds a function.
+    for (WORD nOrdinal = 1; nOrdinal <= std::rbegin(kExpectedExports)->nOrdinal + 1; ++nOrdinal) {
+        const bool bListed = std::any_of(std::begin(kExpectedExports), std::end(kExpectedExports),
+                                         [&](const ExpectedExport& expected) { return expected.nOrdinal == nOrdinal; });
+        if (!bListed) {
+            EXPECT_EQ(library.Find(nOrdinal), nullptr) << nOrdinal;
+        }
+    }
     // Decorated forms do not exist.
     EXPECT_EQ(library.Find("_GetMacID"), nullptr);
     EXPECT_EQ(library.Find("GetMacID@4"), nullptr);
@@ -99,8 +114,8 @@ TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
 
 // Every export leaves its arguments on the stack for the caller to remove.
 // The calls return at once and write nothing: the original four run on an
-// MTA thread, where they return 0, and the sized ones get null size
-// pointers, which they refuse.
+// MTA thread, where they return 0, and the sized ones get null size (and
+// flags) pointers, which they refuse.
 TEST(ExportTableTest, ExportsUseTheCCallingConvention) {
     LoadedLibrary library(L"Kelvo.dll");
     ASSERT_TRUE(library);
