@@ -101,9 +101,6 @@
 /* DWORD, without the rest of <windows.h>, whose old <winsock.h> would turn
    away a <winsock2.h> the host includes after this header. */
 #include <windef.h>
-#else
-/* The SDK's <windef.h> needs the target macros that <windows.h> sets. */
-#include <windows.h>
 #endif
 #else
 #include <stdint.h>
@@ -116,7 +113,12 @@
 #define KELVO_API __declspec(dllimport)
 #endif
 #define KELVO_CALL __cdecl
+#if defined(__MINGW32__)
 typedef DWORD KELVO_SIZE;
+#else
+/* DWORD's own type, without a Windows header (MSVC and clang in its mode). */
+typedef unsigned long KELVO_SIZE;
+#endif
 #else
 #define KELVO_API __attribute__((visibility("default")))
 #define KELVO_CALL
