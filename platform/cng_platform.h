@@ -12,3 +12,9 @@
 #else
 #include "platform/cng/cng_hash.h"
 #endif
+
+// The statuses the library tells apart, with ntstatus.h's values: <windows.h>
+// gives some of them as DWORD, and ntstatus.h cannot follow it.
+inline constexpr NTSTATUS kCngSuccess = 0;
+inline constexpr NTSTATUS kCngInvalidParameter = static_cast<NTSTATUS>(0xC000000Du);
+inline constexpr NTSTATUS kCngNoMemory = static_cast<NTSTATUS>(0xC0000017u);
