@@ -6,7 +6,8 @@
 #include "exports/kelvo.h"
 #include "fingerprint/fingerprint_comparison.h"
 
-static_assert(KELVO_PART_MAC == kFingerprintParts[kPartMac].bit && KELVO_PART_PROCESSOR == kFingerprintParts[kPartProcessor].bit &&
+static_assert(KELVO_PART_MAC == kFingerprintParts[kPartMac].bit &&
+                  KELVO_PART_PROCESSOR == kFingerprintParts[kPartProcessor].bit &&
                   KELVO_PART_DISK == kFingerprintParts[kPartDisk].bit &&
                   KELVO_PART_SYSTEM == kFingerprintParts[kPartSystem].bit &&
                   KELVO_PART_OS == kFingerprintParts[kPartOs].bit,

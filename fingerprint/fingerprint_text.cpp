@@ -23,11 +23,7 @@ void AppendPart(std::string* pText, char tag, const std::vector<PartHash>& hashe
 
 NTSTATUS FingerprintText(const CPartHasher& hasher, const FingerprintValues& values, std::string* pText) {
     const std::vector<std::string> singles[kPartCount] = {
-        {},
-        {values.processor},
-        {values.disk},
-        {values.system},
-        {values.os},
+        {}, {values.processor}, {values.disk}, {values.system}, {values.os},
     };
     *pText = kFingerprintVersion;
     for (int nPart = 0; nPart < kPartCount; ++nPart) {

@@ -50,15 +50,18 @@ constexpr NTSTATUS KelvoNtStatus(uint32_t code) { return static_cast<NTSTATUS>(c
 extern "C" {
 
 KELVO_COM_API NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCWSTR pszAlgId,
-                                                          LPCWSTR pszImplementation, ULONG dwFlags) KELVO_COM_NAME(BCryptOpenAlgorithmProvider);
-KELVO_COM_API NTSTATUS WINAPI BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG dwFlags) KELVO_COM_NAME(BCryptCloseAlgorithmProvider);
+                                                          LPCWSTR pszImplementation, ULONG dwFlags)
+    KELVO_COM_NAME(BCryptOpenAlgorithmProvider);
+KELVO_COM_API NTSTATUS WINAPI BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG dwFlags)
+    KELVO_COM_NAME(BCryptCloseAlgorithmProvider);
 
 KELVO_COM_API NTSTATUS WINAPI BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDLE* phHash,
-                                               PUCHAR pbHashObject, ULONG cbHashObject, PUCHAR pbSecret,
-                                               ULONG cbSecret, ULONG dwFlags) KELVO_COM_NAME(BCryptCreateHash);
-KELVO_COM_API NTSTATUS WINAPI BCryptHashData(BCRYPT_HASH_HANDLE hHash, PUCHAR pbInput, ULONG cbInput, ULONG dwFlags) KELVO_COM_NAME(BCryptHashData);
-KELVO_COM_API NTSTATUS WINAPI BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULONG cbOutput,
-                                               ULONG dwFlags) KELVO_COM_NAME(BCryptFinishHash);
+                                               PUCHAR pbHashObject, ULONG cbHashObject, PUCHAR pbSecret, ULONG cbSecret,
+                                               ULONG dwFlags) KELVO_COM_NAME(BCryptCreateHash);
+KELVO_COM_API NTSTATUS WINAPI BCryptHashData(BCRYPT_HASH_HANDLE hHash, PUCHAR pbInput, ULONG cbInput, ULONG dwFlags)
+    KELVO_COM_NAME(BCryptHashData);
+KELVO_COM_API NTSTATUS WINAPI BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULONG cbOutput, ULONG dwFlags)
+    KELVO_COM_NAME(BCryptFinishHash);
 KELVO_COM_API NTSTATUS WINAPI BCryptDestroyHash(BCRYPT_HASH_HANDLE hHash) KELVO_COM_NAME(BCryptDestroyHash);
 
 }  // extern "C"

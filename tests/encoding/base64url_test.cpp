@@ -22,7 +22,7 @@ Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 
 TEST(Base64UrlTest, ExamplesOfRfc4648WithoutPadding) {
     const std::pair<const char*, const char*> kExamples[] = {
-        {"", ""},           {"f", "Zg"},         {"fo", "Zm8"},         {"foo", "Zm9v"},
+        {"", ""},           {"f", "Zg"},          {"fo", "Zm8"},          {"foo", "Zm9v"},
         {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [input, text] : kExamples) {
@@ -51,9 +51,9 @@ TEST(Base64UrlTest, CanonicalTextsAreTheEncodersOnly) {
     const std::pair<const char*, bool> kTexts[] = {
         {"", true},
         {"Zg", true},
-        {"Zh", false},   // the low four bits of a two-character end are not zero
+        {"Zh", false},  // the low four bits of a two-character end are not zero
         {"Zm8", true},
-        {"Zm9", false},  // the low two bits of a three-character end are not zero
+        {"Zm9", false},    // the low two bits of a three-character end are not zero
         {"Zm9vY", false},  // one character holds no whole byte
         {"Zm9v", true},
         {"Zm+v", false},

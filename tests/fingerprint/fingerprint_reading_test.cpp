@@ -32,11 +32,7 @@ int Compare(const char* pszStored, const char* pszCurrent, Outputs* pOutputs) {
 
 TEST(FingerprintReadingTest, TextsOfTheFormatAreTaken) {
     const std::string kTexts[] = {
-        "kelvo1",
-        "kelvo1;p=" + kP,
-        "kelvo1;m=" + kHigh,
-        "kelvo1;o=" + std::string(kOs),
-        kWhole,
+        "kelvo1", "kelvo1;p=" + kP, "kelvo1;m=" + kHigh, "kelvo1;o=" + std::string(kOs), kWhole,
     };
     for (const std::string& text : kTexts) {
         Outputs outputs;
@@ -53,34 +49,34 @@ TEST(FingerprintReadingTest, MalformedTextsAreRefusedOnEitherSide) {
         "kelvo2",
         "kelvo0;p=" + kP,
         "kelvo10",
-        "kelvo1;p=" + kP.substr(0, 21),            // a short hash
-        "kelvo1;p=" + kP + "A",                    // a long one
-        "kelvo1;p=" + kP.substr(0, 21) + "x",      // its unused bits set
+        "kelvo1;p=" + kP.substr(0, 21),                      // a short hash
+        "kelvo1;p=" + kP + "A",                              // a long one
+        "kelvo1;p=" + kP.substr(0, 21) + "x",                // its unused bits set
         "kelvo1;p=" + kP.substr(0, 5) + "+" + kP.substr(6),  // Base64, not Base64url
         "kelvo1;p=" + kP.substr(0, 20) + "==",
         "kelvo1;p=" + kP.substr(0, 5) + "\xC3\xA9" + kP.substr(7),
-        "kelvo1;",                                 // a separator at the end
+        "kelvo1;",  // a separator at the end
         "kelvo1;p=" + kP + ";",
         "kelvo1;m=" + kLow + ",",
-        "kelvo1;m=",                               // an empty list
+        "kelvo1;m=",  // an empty list
         "kelvo1;p=",
         "kelvo1;m=" + kLow + ",," + kHigh,
         "kelvo1;;p=" + kP,
-        "kelvo1;x=" + kP,                          // an unknown tag
+        "kelvo1;x=" + kP,  // an unknown tag
         "kelvo1;P=" + kP,
         "kelvo1;pp=" + kP,
         "kelvo1;=" + kP,
         "kelvo1;p" + kP,
         "kelvo1;p:" + kP,
-        "kelvo1;p=" + kP + ";p=" + kP,             // a repeated tag
+        "kelvo1;p=" + kP + ";p=" + kP,  // a repeated tag
         "kelvo1;m=" + kLow + ";m=" + kHigh,
-        "kelvo1;p=" + kP + ";m=" + kLow,           // tags out of order
+        "kelvo1;p=" + kP + ";m=" + kLow,  // tags out of order
         "kelvo1;o=" + std::string(kOs) + ";s=" + kSystem,
-        "kelvo1;m=" + kHigh + "," + kLow,          // MAC hashes out of order
-        "kelvo1;m=" + kLow + "," + kLow,           // ... or repeated
-        "kelvo1;p=" + kP + "," + kDisk,            // two hashes in a part of one
+        "kelvo1;m=" + kHigh + "," + kLow,  // MAC hashes out of order
+        "kelvo1;m=" + kLow + "," + kLow,   // ... or repeated
+        "kelvo1;p=" + kP + "," + kDisk,    // two hashes in a part of one
         "kelvo1;d=" + std::string(kDisk) + "," + kDisk,
-        " kelvo1",                                 // anything around the text
+        " kelvo1",  // anything around the text
         "kelvo1 ",
         "kelvo1\n",
         "kelvo1;p=" + kP + " ",
@@ -103,11 +99,11 @@ TEST(FingerprintReadingTest, NullPointersAreRefused) {
     for (int nNull = 0; nNull < 5; ++nNull) {
         SCOPED_TRACE(nNull);
         Outputs outputs;
-        EXPECT_EQ(KELVO_E_INVALID_ARGUMENT,
-                  KelvoCompareFingerprints(nNull == 0 ? nullptr : kWhole.c_str(), nNull == 1 ? nullptr : kWhole.c_str(),
-                                           nNull == 2 ? nullptr : &outputs.present,
-                                           nNull == 3 ? nullptr : &outputs.matched,
-                                           nNull == 4 ? nullptr : &outputs.same));
+        EXPECT_EQ(
+            KELVO_E_INVALID_ARGUMENT,
+            KelvoCompareFingerprints(nNull == 0 ? nullptr : kWhole.c_str(), nNull == 1 ? nullptr : kWhole.c_str(),
+                                     nNull == 2 ? nullptr : &outputs.present, nNull == 3 ? nullptr : &outputs.matched,
+                                     nNull == 4 ? nullptr : &outputs.same));
         EXPECT_TRUE(outputs.Untouched());
     }
 }

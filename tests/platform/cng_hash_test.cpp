@@ -24,9 +24,8 @@ std::string Hex(const UCHAR* p, size_t n) {
 class CngHashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(STATUS_SUCCESS,
-                  BCryptOpenAlgorithmProvider(&m_algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                              BCRYPT_ALG_HANDLE_HMAC_FLAG));
+        ASSERT_EQ(STATUS_SUCCESS, BCryptOpenAlgorithmProvider(&m_algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                                              BCRYPT_ALG_HANDLE_HMAC_FLAG));
         ASSERT_NE(nullptr, m_algorithm);
     }
     void TearDown() override {
@@ -57,17 +56,25 @@ TEST_F(CngHashTest, KnownAnswersOfRfc4231InPieces) {
         const char* hmac;
     };
     const Case kCases[] = {
-        {"1", std::string(20, '\x0b'), {"Hi ", "There"},
+        {"1",
+         std::string(20, '\x0b'),
+         {"Hi ", "There"},
          "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
-        {"2", "Jefe", {"what do ya want ", "", "for nothing?"},
+        {"2",
+         "Jefe",
+         {"what do ya want ", "", "for nothing?"},
          "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
-        {"3", std::string(20, '\xaa'), {std::string(50, '\xdd')},
+        {"3",
+         std::string(20, '\xaa'),
+         {std::string(50, '\xdd')},
          "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
-        {"4", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16"
-                          "\x17\x18\x19"),
+        {"4",
+         std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16"
+                     "\x17\x18\x19"),
          {std::string(1, '\xcd'), std::string(49, '\xcd')},
          "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
-        {"6 (key longer than a block)", std::string(131, '\xaa'),
+        {"6 (key longer than a block)",
+         std::string(131, '\xaa'),
          {"Test Using Larger Than Block-Size Key - Hash Key First"},
          "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
         {"empty key and message", "", {}, "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
@@ -78,8 +85,8 @@ TEST_F(CngHashTest, KnownAnswersOfRfc4231InPieces) {
         ASSERT_NE(nullptr, hash);
         for (const std::string& piece : c.pieces) {
             std::vector<UCHAR> bytes = Bytes(piece);
-            EXPECT_EQ(STATUS_SUCCESS,
-                      BCryptHashData(hash, bytes.empty() ? nullptr : bytes.data(), static_cast<ULONG>(bytes.size()), 0));
+            EXPECT_EQ(STATUS_SUCCESS, BCryptHashData(hash, bytes.empty() ? nullptr : bytes.data(),
+                                                     static_cast<ULONG>(bytes.size()), 0));
         }
         UCHAR digest[32] = {};
         EXPECT_EQ(STATUS_SUCCESS, BCryptFinishHash(hash, digest, sizeof digest, 0));
@@ -129,9 +136,8 @@ TEST(CngProviderTest, RefusesWhatItDoesNotServe) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         BCRYPT_ALG_HANDLE algorithm = &algorithm;  // not null, to see it cleared
-        EXPECT_EQ(c.status,
-                  BCryptOpenAlgorithmProvider(c.withHandle ? &algorithm : nullptr, c.algorithm, c.implementation,
-                                              c.flags));
+        EXPECT_EQ(c.status, BCryptOpenAlgorithmProvider(c.withHandle ? &algorithm : nullptr, c.algorithm,
+                                                        c.implementation, c.flags));
         if (c.withHandle && c.algorithm != nullptr) {
             EXPECT_EQ(nullptr, algorithm);
         }
@@ -162,7 +168,8 @@ TEST_F(CngHashTest, RefusesHashArgumentsItDoesNotServe) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         BCRYPT_HASH_HANDLE hash = &hash;
-        EXPECT_EQ(c.status, BCryptCreateHash(c.algorithm, &hash, c.object, c.objectSize, c.secret, c.secretSize, c.flags));
+        EXPECT_EQ(c.status,
+                  BCryptCreateHash(c.algorithm, &hash, c.object, c.objectSize, c.secret, c.secretSize, c.flags));
         if (c.status != STATUS_INVALID_HANDLE) {
             EXPECT_EQ(nullptr, hash);
         }

@@ -24,8 +24,7 @@ struct Answer {
     int same = 42;
 
     bool operator==(const Answer& other) const {
-        return result == other.result && present == other.present && matched == other.matched &&
-               same == other.same;
+        return result == other.result && present == other.present && matched == other.matched && same == other.same;
     }
 };
 
