@@ -10,7 +10,31 @@
 #include <new>
 #include <string_view>
 
+#include "platform/com/platform_call_seam.h"
+
 namespace {
+
+using kelvo_com::AskProvider;
+using kelvo_com::HexArg;
+using kelvo_com::PlatformStep;
+using kelvo_com::PointerArg;
+using kelvo_com::StepArgs;
+using kelvo_com::TextArg;
+using kelvo_com::UnsignedArg;
+
+// A test's provider may watch each call and make it fail (wmi_provider.h);
+// its negative answer is the status the call returns. Writing the
+// arguments may run out of memory, which no C caller may see thrown.
+template <typename MakeArgs>
+NTSTATUS AskAboutStep(PlatformStep step, MakeArgs&& makeArgs) noexcept {
+    try {
+        const HRESULT answer = AskProvider(step, makeArgs);
+        if (!FAILED(answer)) return STATUS_SUCCESS;
+        return answer == E_OUTOFMEMORY ? STATUS_NO_MEMORY : static_cast<NTSTATUS>(answer);
+    } catch (const std::bad_alloc&) {
+        return STATUS_NO_MEMORY;
+    }
+}
 
 // Tags that tell the stand-in's handles apart from anything else a caller
 // may pass, as Windows checks its handles' own headers.
@@ -91,6 +115,8 @@ NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCW
 }
 
 NTSTATUS WINAPI BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG dwFlags) {
+    // Reported, never failed: a handle given back must go.
+    AskAboutStep(PlatformStep::BCryptCloseAlgorithmProvider, [&] { return StepArgs{HexArg(dwFlags)}; });
     CngAlgorithm* algorithm = AlgorithmOf(hAlgorithm);
     if (algorithm == nullptr) return STATUS_INVALID_HANDLE;
     if (dwFlags != 0) return STATUS_INVALID_PARAMETER;
@@ -102,10 +128,14 @@ NTSTATUS WINAPI BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG
 
 NTSTATUS WINAPI BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDLE* phHash, PUCHAR pbHashObject,
                                  ULONG cbHashObject, PUCHAR pbSecret, ULONG cbSecret, ULONG dwFlags) {
+    if (phHash != nullptr) *phHash = nullptr;
+    const NTSTATUS answer = AskAboutStep(PlatformStep::BCryptCreateHash, [&] {
+        return StepArgs{PointerArg(pbHashObject), UnsignedArg(cbHashObject), UnsignedArg(cbSecret), HexArg(dwFlags)};
+    });
+    if (!BCRYPT_SUCCESS(answer)) return answer;
     CngAlgorithm* algorithm = AlgorithmOf(hAlgorithm);
     if (algorithm == nullptr) return STATUS_INVALID_HANDLE;
     if (phHash == nullptr) return STATUS_INVALID_PARAMETER;
-    *phHash = nullptr;
     if (pbSecret == nullptr && cbSecret != 0) return STATUS_INVALID_PARAMETER;
     if (pbHashObject != nullptr || cbHashObject != 0 || dwFlags != 0) return STATUS_NOT_SUPPORTED;
 
@@ -126,6 +156,9 @@ NTSTATUS WINAPI BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDL
 }
 
 NTSTATUS WINAPI BCryptHashData(BCRYPT_HASH_HANDLE hHash, PUCHAR pbInput, ULONG cbInput, ULONG dwFlags) {
+    const NTSTATUS answer = AskAboutStep(PlatformStep::BCryptHashData,
+                                         [&] { return StepArgs{UnsignedArg(cbInput), HexArg(dwFlags)}; });
+    if (!BCRYPT_SUCCESS(answer)) return answer;
     CngHash* hash = HashOf(hHash);
     if (hash == nullptr || hash->finished) return STATUS_INVALID_HANDLE;
     if ((pbInput == nullptr && cbInput != 0) || dwFlags != 0) return STATUS_INVALID_PARAMETER;
@@ -134,6 +167,9 @@ NTSTATUS WINAPI BCryptHashData(BCRYPT_HASH_HANDLE hHash, PUCHAR pbInput, ULONG c
 }
 
 NTSTATUS WINAPI BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULONG cbOutput, ULONG dwFlags) {
+    const NTSTATUS answer = AskAboutStep(PlatformStep::BCryptFinishHash,
+                                         [&] { return StepArgs{UnsignedArg(cbOutput), HexArg(dwFlags)}; });
+    if (!BCRYPT_SUCCESS(answer)) return answer;
     CngHash* hash = HashOf(hHash);
     if (hash == nullptr || hash->finished) return STATUS_INVALID_HANDLE;
     if (pbOutput == nullptr || cbOutput != kSha256Length || dwFlags != 0) return STATUS_INVALID_PARAMETER;
@@ -146,6 +182,8 @@ NTSTATUS WINAPI BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULON
 }
 
 NTSTATUS WINAPI BCryptDestroyHash(BCRYPT_HASH_HANDLE hHash) {
+    // Reported, never failed: a hash given back must go.
+    AskAboutStep(PlatformStep::BCryptDestroyHash, [] { return StepArgs{}; });
     CngHash* hash = HashOf(hHash);
     if (hash == nullptr) return STATUS_INVALID_HANDLE;
     EVP_MAC_CTX_free(hash->context);
