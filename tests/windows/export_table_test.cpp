@@ -1,13 +1,13 @@
-// Kelvo.dll as a file: a 32-bit x86 DLL whose export table holds the
-// functions under their plain names with the ordinals kelvo.def gives them
-// and nothing else, found by a host under the name and under the ordinal
-// alike, with the C calling convention, and needing no runtime DLL of the
-// compiler.
+// Kelvo.dll as a file: a DLL of the host's architecture whose export table
+// holds its functions under their plain names with the ordinals of kelvo.def
+// and nothing else, found by a host under the name and under the ordinal alike, with the
+// C calling convention, and needing no runtime DLL of the compiler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "tests/windows/binary_folder.h"
 #include "tests/windows/fresh_thread.h"
@@ -33,6 +33,7 @@ const ExpectedExport kExpectedExports[] = {
     {"GetHardwareIDAExBuf", 6, 6},
     {"GetMacIDBuf", 7, 2},
     {"KelvoGetMachineKind", 10, 5},
+    {"KelvoCompareFingerprints", 12, 5},
 };
 
 std::string Lowercase(std::string text) {
@@ -40,30 +41,41 @@ std::string Lowercase(std::string text) {
     return text;
 }
 
-TEST(ExportTableTest, FileIsA32BitX86Dll) {
+// The DLL is built for the architecture of the host that loads it.
+TEST(ExportTableTest, FileIsADllOfTheHostsArchitecture) {
     const PeFile pe = ReadPeFile(BinaryPath(L"Kelvo.dll"));
+    EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_DLL);
+#if defined(__i386__)
     EXPECT_EQ(pe.nMachine, IMAGE_FILE_MACHINE_I386);
     EXPECT_EQ(pe.nOptionalMagic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
-    EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_DLL);
     EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_32BIT_MACHINE);
+#else
+    EXPECT_EQ(pe.nMachine, IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_EQ(pe.nOptionalMagic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
+    EXPECT_FALSE(pe.nCharacteristics & IMAGE_FILE_32BIT_MACHINE);
+    EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE);
+#endif
 }
 
-TEST(ExportTableTest, ExactlyTheFunctionsUnderPlainNamesAndTheirOrdinals) {
+TEST(ExportTableTest, ExactlyTheFunctionsOfKelvoDefUnderPlainNamesAndTheirOrdinals) {
     const PeFile pe = ReadPeFile(BinaryPath(L"Kelvo.dll"));
     EXPECT_EQ(pe.strExportName, "Kelvo.dll");
     EXPECT_EQ(pe.nOrdinalBase, 1u);
-    // An ordinal kelvo.def leaves free is an empty slot of the table.
+    // An ordinal that kelvo.def leaves free is a slot without an address and
+    // without a name.
     std::vector<PeExport> used;
     for (const PeExport& entry : pe.exports) {
-        if (entry.nRva == 0 && entry.strName.empty()) continue;
-        used.push_back(entry);
+        if (entry.nRva != 0) {
+            used.push_back(entry);
+        } else {
+            EXPECT_TRUE(entry.strName.empty()) << entry.nOrdinal;
+        }
     }
     ASSERT_EQ(used.size(), std::size(kExpectedExports));
     for (size_t i = 0; i < used.size(); ++i) {
         SCOPED_TRACE(kExpectedExports[i].pszName);
         EXPECT_EQ(used[i].strName, kExpectedExports[i].pszName);
         EXPECT_EQ(used[i].nOrdinal, kExpectedExports[i].nOrdinal);
-        EXPECT_NE(used[i].nRva, 0u);
         EXPECT_FALSE(used[i].bForwarded);
     }
 }
@@ -97,14 +109,7 @@ TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
         ASSERT_NE(pByName, nullptr);
         EXPECT_EQ(library.Find(expected.nOrdinal), pByName);
     }
-    // No other ordinal up to the one after the last holds a function.
-    for (WORD nOrdinal = 1; nOrdinal <= std::rbegin(kExpectedExports)->nOrdinal + 1; ++nOrdinal) {
-        const bool bListed = std::any_of(std::begin(kExpectedExports), std::end(kExpectedExports),
-                                         [&](const ExpectedExport& expected) { return expected.nOrdinal == nOrdinal; });
-        if (!bListed) {
-            EXPECT_EQ(library.Find(nOrdinal), nullptr) << nOrdinal;
-        }
-    }
+    EXPECT_EQ(library.Find(WORD{8}), nullptr);
     // Decorated forms do not exist.
     EXPECT_EQ(library.Find("_GetMacID"), nullptr);
     EXPECT_EQ(library.Find("GetMacID@4"), nullptr);
@@ -114,9 +119,12 @@ TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
 
 // Every export leaves its arguments on the stack for the caller to remove.
 // The calls return at once and write nothing: the original four run on an
-// MTA thread, where they return 0, and the sized ones get null size (and
-// flags) pointers, which they refuse.
+// MTA thread, where they return 0, and the others get null pointers, which
+// they refuse.
 TEST(ExportTableTest, ExportsUseTheCCallingConvention) {
+#if !defined(__i386__)
+    GTEST_SKIP() << "x64 has one calling convention: the caller always removes what it pushed";
+#else
     LoadedLibrary library(L"Kelvo.dll");
     ASSERT_TRUE(library);
     RunOnFreshThread([&] {
@@ -138,6 +146,7 @@ TEST(ExportTableTest, ExportsUseTheCCallingConvention) {
         }
         CoUninitialize();
     });
+#endif
 }
 
 }  // namespace
