@@ -92,6 +92,22 @@
  * The sized functions wait for WMI at most KELVO_DEADLINE_MS milliseconds in
  * all, from the call's start to its return (WMI's own bound on connecting is
  * the same two minutes); past it they give KELVO_E_TIMEOUT.
+ *
+ * ---- When memory runs out ----
+ *
+ * The sized functions never let an exception out: they give
+ * KELVO_E_OUT_OF_MEMORY, with nothing written and COM on the thread as it
+ * was, in the first call of a process as in any other.
+ *
+ * GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and GetMacID keep the
+ * ways of the MFC-style string class they are built on: when it cannot have
+ * memory, its exception (CMemoryException, a std::bad_alloc) passes out of
+ * the function to its caller, as an MFC-style C++ host expects. COM on the
+ * thread is then as it was and no char* output is written (GetHardwareID
+ * may have changed its strings already). Where WMI itself runs out of
+ * memory, the query counts as one WMI refused, and its text stays as it was
+ * (empty, in the functions with char* outputs).
+ * A C host cannot catch the exception: it should call the sized functions.
  */
 #ifndef KELVO_H
 #define KELVO_H

@@ -47,7 +47,7 @@ grep -E 'in use at exit|total heap usage|definitely lost|possibly lost|no leaks 
   "$logs/live_export_tests.log" | sed 's/^==[0-9]*== */  /'
 
 # The programs that replace malloc or operator new to make them fail.
-replaces_allocator=" encoding_allocation_tests mfc_memory_tests export_exception_tests "
+replaces_allocator=" encoding_allocation_tests mfc_memory_tests export_exception_tests fresh_process_memory_tests "
 status=0
 running=0
 for program in "$build"/bin/*_tests; do
