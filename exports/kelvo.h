@@ -161,6 +161,12 @@ typedef uint32_t KELVO_SIZE;
 #define KELVO_E_TIMEOUT 4
 /* Memory ran out during the call. */
 #define KELVO_E_OUT_OF_MEMORY 5
+/* WMI refused or failed a query the call needs (on Linux: a fact of the
+   machine could not be read, as when the process has no file descriptor
+   left or a filter refuses a system call). No text is given, since a
+   missing fact would make it another machine's; calling again once the
+   cause is gone gives the identity. */
+#define KELVO_E_QUERY_FAILED 6
 
 #ifdef __cplusplus
 extern "C" {

@@ -10,9 +10,10 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# iproute2: ip, with which the provider tests make a network namespace of their own.
+# iproute2: ip, with which the provider tests make a network namespace of their own;
+# libseccomp-dev: the filter with which a test refuses kelvo-id a system call.
 native=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev
-        python3 file groff-base iproute2)
+        python3 file groff-base iproute2 libseccomp-dev)
 windows=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32 file)
 checks=(clang libclang-rt-14-dev valgrind)
 

@@ -62,7 +62,19 @@ SizedIdentity CallEverySizedExport() {
     return identity;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAllocatorSurvivesFork = false;
+#elif defined(__has_feature)
+constexpr bool kAllocatorSurvivesFork = !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer);
+#else
+constexpr bool kAllocatorSurvivesFork = true;
+#endif
+
 TEST(ForkFromBusyHostTest, EveryChildOfABusyHostAnswersEveryExport) {
+    if (!kAllocatorSurvivesFork) {
+        GTEST_SKIP() << "the sanitizer's allocator keeps a lock of its own that a fork can leave held, so a child "
+                        "may hang in it whatever the library does";
+    }
     const LiveIdentity original = CallEveryExport();
     const SizedIdentity sized = CallEverySizedExport();
     for (int result : original.results) ASSERT_EQ(1, result) << Describe(original);
