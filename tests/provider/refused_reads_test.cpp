@@ -44,7 +44,13 @@ void BuildMachine(MachineTree& tree) {
     tree.File("proc/cpuinfo", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: A processor\n\n");
 }
 
-std::optional<kelvo_com::CpuidLeaf1> FixedCpuid() { return kelvo_com::CpuidLeaf1{0x000906E9, 0xBFEBFBFF}; }
+std::optional<CpuidRegisters> FixedCpuid(uint32_t leaf) {
+    if (leaf != kCpuidLeafVersion) return std::nullopt;
+    CpuidRegisters registers;
+    registers.eax = 0x000906E9;
+    registers.edx = 0xBFEBFBFF;
+    return registers;
+}
 
 // Which texts of the library need the class whose read fails.
 enum class Needed { Mac, ProcessorOrDisk, None };
