@@ -133,6 +133,22 @@
  * A signal that could not be read (a WMI query refused, a file that is
  * there but failed to read) gives KELVO_E_QUERY_FAILED, never a guess.
  *
+ * ---- When memory runs out ----
+ *
+ * The sized functions never let an exception out: they give
+ * KELVO_E_OUT_OF_MEMORY, with nothing written and COM on the thread as it
+ * was, in the first call of a process as in any other.
+ *
+ * GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and GetMacID keep the
+ * ways of the MFC-style string class they are built on: when it cannot have
+ * memory, its exception (CMemoryException, a std::bad_alloc) passes out of
+ * the function to its caller, as an MFC-style C++ host expects. COM on the
+ * thread is then as it was and no char* output is written (GetHardwareID
+ * may have changed its strings already). Where WMI itself runs out of
+ * memory, the query counts as one WMI refused, and its text stays as it was
+ * (empty, in the functions with char* outputs).
+ * A C host cannot catch the exception: it should call the sized functions.
+ *
  * ---- The fingerprint ----
  *
  * A fingerprint is this machine's identity for one application: a text of
@@ -298,8 +314,11 @@ typedef uint32_t KELVO_SIZE;
 #define KELVO_E_TIMEOUT 4
 /* Memory ran out during the call. */
 #define KELVO_E_OUT_OF_MEMORY 5
-/* A fact could not be read: WMI refused or failed a query, or a file of the
-   machine is there but could not be read. Nothing was written. */
+/* WMI refused or failed a query the call needs (on Linux: a fact of the
+   machine could not be read, as when the process has no file descriptor
+   left or a filter refuses a system call). No text is given, since a
+   missing fact would make it another machine's; calling again once the
+   cause is gone gives the identity. */
 #define KELVO_E_QUERY_FAILED 6
 
 /* The longest application key of a fingerprint, in bytes. */

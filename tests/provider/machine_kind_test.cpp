@@ -7,6 +7,8 @@
 // device tree, the user namespace flag, and a bare machine.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -17,6 +19,7 @@
 
 #include "exports/kelvo.h"
 #include "platform/provider/machine_provider.h"
+#include "platform/provider/system_call_seam.h"
 #include "tests/exports/machine_script.h"
 #include "tests/provider/child_process.h"
 #include "tests/provider/machine_tree.h"
@@ -362,6 +365,66 @@ TEST(MachineKind, AWindowsContainerRunsTheContainerService) {
 }
 
 // ---- Reads that fail ----
+
+// Each read point with a call that fails as the kernel may make it fail:
+// the call gives KELVO_E_QUERY_FAILED and writes nothing, except where the
+// signal is one only the file's owner may read.
+struct FailingRead {
+    const char* name;
+    kelvo_com::SystemCall call;
+    const char* pathSuffix;
+    int error;
+    int result;  // KELVO_OK: the decision goes on without the signal
+};
+
+TEST(MachineKind, EachReadPointFailsTheCallWhenItsReadFails) {
+    using kelvo_com::SystemCall;
+    MachineTree tree;
+    for (const Entry& entry : Host()) Put(tree, entry);
+    // A container of no manager's own word on a board: every read point up
+    // to the device tree is reached.
+    tree.File("proc/sys/kernel/osrelease", "6.1.0-13-amd64\n");
+    tree.File("proc/1/environ", "HOME=/\0TERM=linux\0"s);
+    tree.File(".dockerenv", "");
+    tree.File("sys/class/dmi/id/sys_vendor", "LENOVO\n");
+    tree.File("proc/device-tree/compatible", "acme,board\0"s);
+    kelvo_com::MachineProvider provider(tree.Root(), FixedCpuid({}));
+    ScopedProviderInstall install(provider);
+
+    const FailingRead reads[] = {
+        {"proc/vz stat", SystemCall::Stat, "proc/vz", EIO, KELVO_E_QUERY_FAILED},
+        {"osrelease open", SystemCall::Open, "osrelease", EMFILE, KELVO_E_QUERY_FAILED},
+        {"osrelease read", SystemCall::Read, "osrelease", EIO, KELVO_E_QUERY_FAILED},
+        {"status read", SystemCall::Read, "self/status", ENOMEM, KELVO_E_QUERY_FAILED},
+        {"host manager open", SystemCall::Open, "host/container-manager", ENFILE, KELVO_E_QUERY_FAILED},
+        {"systemd's file refused", SystemCall::Open, "systemd/container", EPERM, KELVO_E_QUERY_FAILED},
+        {"pid 1's environment kept from this user", SystemCall::Open, "1/environ", EACCES, KELVO_OK},
+        {"pid 1's environment that fails", SystemCall::Read, "1/environ", EIO, KELVO_E_QUERY_FAILED},
+        {".dockerenv stat", SystemCall::Stat, ".dockerenv", EIO, KELVO_E_QUERY_FAILED},
+        {"a firmware string", SystemCall::Read, "sys_vendor", EIO, KELVO_E_QUERY_FAILED},
+        {"the firmware's folder", SystemCall::Open, "dmi/id", EMFILE, KELVO_E_QUERY_FAILED},
+        {"proc/xen stat", SystemCall::Stat, "proc/xen", ENOMEM, KELVO_E_QUERY_FAILED},
+        {"the device tree's listing", SystemCall::List, "proc/device-tree", EIO, KELVO_E_QUERY_FAILED},
+        {"the user namespace's link", SystemCall::ReadLink, "ns/user", ENOMEM, KELVO_E_QUERY_FAILED},
+    };
+    for (const FailingRead& read : reads) {
+        SCOPED_TRACE(read.name);
+        const kelvo_com::SystemCallFailure failure{read.call, read.pathSuffix, read.error};
+        kelvo_com::SetSystemCallFailure(&failure);
+        const Answer answer = AskMachineKind();
+        kelvo_com::SetSystemCallFailure(nullptr);
+        EXPECT_EQ(answer.result, read.result);
+        if (read.result == KELVO_OK) {
+            EXPECT_EQ(answer.container, "docker") << "the environment tells nothing, the files do";
+        } else {
+            EXPECT_EQ(answer.container, "untouched");
+            EXPECT_EQ(answer.flags, 0xDEADu);
+        }
+    }
+    const Answer answered = AskMachineKind();
+    EXPECT_EQ(answered.result, KELVO_OK);
+    EXPECT_EQ(answered.container + " " + answered.virtualMachine, "docker none") << "with every read answered";
+}
 
 // A signal that cannot be read is a failure, never a missing signal: with
 // no descriptor left the call gives KELVO_E_QUERY_FAILED and writes
