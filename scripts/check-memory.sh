@@ -7,7 +7,7 @@
 # - every other test program of the suite once, for reads of memory never
 #   set and any other memory error, and lost bytes too; except the programs
 #   that replace the allocator to make allocations fail, which cannot run on
-#   valgrind's own, the many-thread run, which ThreadSanitizer takes, and the
+#   valgrind's own, the many-thread runs, which ThreadSanitizer takes, and the
 #   hostile machine rows of 10,000 interfaces and 10,000 disks (minutes on
 #   valgrind; their code is that of the small rows, and AddressSanitizer
 #   runs them whole), nor the children forked from a host of sixteen busy
@@ -57,7 +57,7 @@ for program in "$build"/bin/*_tests; do
   name=$(basename "$program")
   case "$replaces_allocator" in *" $name "*) continue ;; esac
   filter='*'
-  [ "$name" = live_export_tests ] && filter='-ExportsOnThreadsTest.*'
+  [ "$name" = live_export_tests ] && filter='-ExportsOnThreadsTest.*:MachineKindOnThreadsTest.*'
   # The hundred cycles of dlopen, one call and dlclose; the five thousand
   # (for resident memory) run in the suite.
   [ "$name" = reload_tests ] && filter='ReloadTest.AHundred*'

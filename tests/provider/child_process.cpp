@@ -26,18 +26,24 @@ bool DropToNobody() {
 }
 
 // The highest descriptor open now, plus one: a limit there leaves none free.
+// Descriptors at or above the limit in force are not the process's own (a
+// tool such as valgrind keeps its own there), and the limit may not rise.
 bool UseUpDescriptors() {
+    rlimit current{};
+    if (::getrlimit(RLIMIT_NOFILE, &current) != 0) return false;
     int highest = 2;
     if (DIR* fds = ::opendir("/proc/self/fd")) {
         while (const dirent* entry = ::readdir(fds)) {
-            const int fd = std::atoi(entry->d_name);
-            if (fd > highest) highest = fd;
+            const long fd = std::atol(entry->d_name);
+            if (fd > highest && static_cast<rlim_t>(fd) < current.rlim_cur) highest = static_cast<int>(fd);
         }
         ::closedir(fds);
     }
     // Descriptors up to the limit that are still free are taken, so that
     // none is left below it either.
-    const rlimit limit{static_cast<rlim_t>(highest + 1), static_cast<rlim_t>(highest + 1)};
+    // The soft limit alone: the hard one is not the child's to change (and
+    // valgrind refuses that).
+    const rlimit limit{static_cast<rlim_t>(highest + 1), current.rlim_max};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
     while (::dup(0) >= 0) {
     }
