@@ -65,6 +65,12 @@ for program in "$build"/bin/*_tests; do
   # and the code is that of the calls above.
   [ "$name" = fork_from_host_tests ] && continue
   [ "$name" = hostile_machine_tests ] && filter='-*/10_000_*'
+  # valgrind answers CPUID itself, without a hypervisor, so the program
+  # sees no virtual machine where systemd-detect-virt (run natively) does.
+  [ "$name" = machine_kind_live_tests ] && filter='-LiveMachineKind.AgreesWithSystemdDetectVirt'
+  # valgrind keeps a descriptor limit its program sets to itself, so the
+  # kelvo-id that the program starts runs without it.
+  [ "$name" = refused_live_read_tests ] && filter='-RefusedLiveReadsTest.UnderEveryDescriptorLimit*'
   run_memcheck "$name" "$filter" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
