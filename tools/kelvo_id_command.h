@@ -19,6 +19,9 @@ enum ExitStatus {
     kExitInvalidArgument = 6,   // KELVO_E_INVALID_ARGUMENT
     kExitUnknownResult = 7,     // a result kelvo.h does not name
     kExitWriteFailed = 8,       // the output could not be written
+    kExitQueryFailed = 9,       // KELVO_E_QUERY_FAILED
+    kExitAnotherMachine = 10,   // --compare: the stored fingerprint is of another machine
+    kExitHashFailed = 11,       // KELVO_E_HASH_FAILED
 };
 
 // The sized exports kelvo-id calls: the library's own unless a test gives
@@ -27,6 +30,8 @@ struct SizedExports {
     decltype(&GetHardwareIDABuf) hardwareId = &GetHardwareIDABuf;
     decltype(&GetHardwareIDAExBuf) hardwareIdEx = &GetHardwareIDAExBuf;
     decltype(&GetMacIDBuf) macList = &GetMacIDBuf;
+    decltype(&KelvoGetFingerprint) fingerprint = &KelvoGetFingerprint;
+    decltype(&KelvoCompareFingerprints) compare = &KelvoCompareFingerprints;
 };
 
 // Runs kelvo-id with its arguments (argv[0] is the program name) and returns
