@@ -44,7 +44,7 @@ const char kUsage[] =
     "  --version   kelvo-id's version\n"
     "\n"
     "Exit status:\n"
-    "  0  the identity was printed (--compare: of the machine the fingerprint is of)\n"
+    "  0  the identity or the fingerprint was printed; --compare: this machine's\n"
     "  1  no WMI connection could be opened on this thread\n"
     "  2  a bad option, or a key file that cannot be read or is not 1 to 1024 bytes\n"
     "  3  WMI did not answer within the library's deadline\n"
