@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -327,7 +328,8 @@ constexpr char kFingerprint[] =
 // A key file of the test's own, removed at the end.
 class KeyFile {
 public:
-    explicit KeyFile(const std::string& bytes) : m_path(testing::TempDir() + "kelvo-id-key-" + std::to_string(++s_made)) {
+    explicit KeyFile(const std::string& bytes)
+        : m_path(testing::TempDir() + "kelvo-id-key-" + std::to_string(::getpid()) + "-" + std::to_string(++s_made)) {
         std::ofstream(m_path, std::ios::binary) << bytes;
     }
     ~KeyFile() { std::remove(m_path.c_str()); }
