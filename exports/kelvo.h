@@ -172,6 +172,8 @@
  *   ... on a machine without system     m p            0
  *     UUID (s absent)
  *   identical hardware elsewhere        p d            0
+ *   a clone: the OS image copied to     p d o          1
+ *     identical (virtual) hardware
  *   another key                         (none)         0
  *   only m and p present, both match    m p            1
  *   only m present, it matches          m              0
