@@ -25,6 +25,10 @@ struct FingerprintFailure {
 // A machine id is 32 or 36 characters; room for the blanks around it.
 constexpr DWORD kMachineIdMaxChars = 64;
 
+// Whether the frame gives a result of its own for what the connection
+// noted (QueriesResult), so that nothing more is read or hashed.
+bool FrameReports(const CWmiConnection& connection) { return QueriesResult(connection) != KELVO_OK; }
+
 std::string TextOf(const CString& str) { return std::string(static_cast<LPCSTR>(str), str.GetLength()); }
 
 // Runs one query into a string of its own and gives its text; notes a query
@@ -56,8 +60,8 @@ void ReadMachineFacts(CWmiConnection& connection, MachineFacts* pFacts) {
     pFacts->pnpDeviceId = QueryText<CDiskDriveQuery>(connection, &CDiskDriveQuery::GetDiskDriveID, &bFailed);
     pFacts->systemUuid =
         QueryText<CComputerSystemProductQuery>(connection, &CComputerSystemProductQuery::GetUUID, &bFailed);
-    // A wait that ran out or memory that ran out is the frame's to report.
-    if (connection.m_waits.TimedOut() || connection.RanOutOfMemory()) return;
+    // A wait, memory or a query that failed is the frame's to report.
+    if (FrameReports(connection)) return;
 
     switch (ReadMachineGuid(&pFacts->machineId)) {
         case RegistryRead::Found:
@@ -96,7 +100,7 @@ int KELVO_CALL KelvoGetFingerprint(const void* pKey, KELVO_SIZE cbKey, char* psz
         return RunSizedExport(outputs, [pKey, cbKey](CWmiConnection& connection, CString* pTexts) {
             MachineFacts facts;
             ReadMachineFacts(connection, &facts);
-            if (connection.m_waits.TimedOut() || connection.RanOutOfMemory()) return;
+            if (FrameReports(connection)) return;
             pTexts[0] = FingerprintOf(facts, pKey, cbKey);
         });
     } catch (const FingerprintFailure& failure) {

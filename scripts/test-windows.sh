@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds Kelvo.dll, its host and the Windows tests with mingw-w64 for
+# Cross-builds Kelvo.dll, its host, the Windows tests and the Windows
+# benchmark (built, so that it keeps compiling, not run) with mingw-w64 for
 # both Windows architectures, x86 (i686) and x64 (x86_64), and runs each
 # build's tests under Wine, in a fresh 64-bit Wine prefix inside its build
 # folder (a 64-bit prefix runs the programs of both); then each
@@ -35,7 +36,7 @@ test_architecture() {
   cmake -S . -B "$folder" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$triple.cmake \
     -DCMAKE_BUILD_TYPE=Debug \
-    -DKELVO_BUILD_BENCH=OFF || return
+    -DKELVO_BUILD_BENCH=ON || return
   cmake --build "$folder" -j"$(nproc)" || return
 
   export WINEPREFIX="$folder/wine-prefix"

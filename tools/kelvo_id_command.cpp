@@ -53,7 +53,7 @@ const char kUsage[] =
     "  6  the library refused kelvo-id's arguments\n"
     "  7  the library gave a result kelvo-id does not know\n"
     "  8  the output could not be written\n"
-    "  9  a read of the machine failed\n"
+    "  9  WMI refused or failed a query (a fact of the machine could not be read)\n"
     "  10 --compare: the stored fingerprint is of another machine\n"
     "  11 the platform's cryptography could not compute the fingerprint\n";
 
@@ -79,7 +79,8 @@ int Fail(FILE* err, int result) {
         {KELVO_E_OUT_OF_MEMORY, kExitOutOfMemory, "memory ran out"},
         {KELVO_E_BUFFER_TOO_SMALL, kExitKeptGrowing, "the identity grew between each of kelvo-id's calls"},
         {KELVO_E_INVALID_ARGUMENT, kExitInvalidArgument, "the library refused kelvo-id's arguments"},
-        {KELVO_E_QUERY_FAILED, kExitQueryFailed, "a read of the machine failed"},
+        {KELVO_E_QUERY_FAILED, kExitQueryFailed,
+         "WMI refused or failed a query: a fact of this machine could not be read"},
         {KELVO_E_HASH_FAILED, kExitHashFailed, "the platform's cryptography could not compute the fingerprint"},
     };
     for (const Failure& failure : kFailures) {

@@ -142,6 +142,9 @@ TEST_F(KelvoIdCommandTest, EachFailureOfTheLibraryHasItsExitStatus) {
          kelvo_id::kExitTimeout, "kelvo-id: WMI did not answer within the library's deadline\n"},
         {"no memory in the service", [](ScriptedProvider& p) { p.FailConnectServer(WBEM_E_OUT_OF_MEMORY); },
          kelvo_id::kExitOutOfMemory, "kelvo-id: memory ran out\n"},
+        {"a query the service fails", [](ScriptedProvider& p) { p.FailNext("Win32_DiskDrive", 1, WBEM_E_FAILED); },
+         kelvo_id::kExitQueryFailed,
+         "kelvo-id: WMI refused or failed a query: a fact of this machine could not be read\n"},
     };
     for (const Case& c : cases) {
         ScriptedProvider provider;
