@@ -437,7 +437,8 @@ TEST_F(KelvoIdFingerprintTest, TheFingerprintsFailuresHaveTheirStatuses) {
     const Case kCases[] = {
         {"a query refused",
          [](ScriptedProvider& p) { p.FailExecQuery("Win32_ComputerSystemProduct", WBEM_E_FAILED); },
-         kelvo_id::kExitQueryFailed, "kelvo-id: a read of the machine failed\n"},
+         kelvo_id::kExitQueryFailed,
+         "kelvo-id: WMI refused or failed a query: a fact of this machine could not be read\n"},
         {"no HMAC", [](ScriptedProvider& p) { p.Answer(PlatformStep::BCryptOpenAlgorithmProvider, STATUS_NOT_FOUND); },
          kelvo_id::kExitHashFailed, "kelvo-id: the platform's cryptography could not compute the fingerprint\n"},
     };
