@@ -30,6 +30,7 @@ struct SizedExports {
     decltype(&GetHardwareIDABuf) hardwareId = &GetHardwareIDABuf;
     decltype(&GetHardwareIDAExBuf) hardwareIdEx = &GetHardwareIDAExBuf;
     decltype(&GetMacIDBuf) macList = &GetMacIDBuf;
+    decltype(&KelvoGetMachineKind) machineKind = &KelvoGetMachineKind;
     decltype(&KelvoGetFingerprint) fingerprint = &KelvoGetFingerprint;
     decltype(&KelvoCompareFingerprints) compare = &KelvoCompareFingerprints;
 };
