@@ -785,6 +785,7 @@ void AddMachineKindRows(std::vector<HostileRow>* rows) {
     // There, but not to be read: the machine did not say, which is no
     // machine without a container.
     rows->push_back(KindRow("run systemd container unreadable", container, {Kind::Unreadable, "lxc\n"}, "result 6"));
+}
 
 // ---- Read points: the system UUID, the OS machine id ----
 
