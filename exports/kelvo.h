@@ -397,12 +397,16 @@ KELVO_API int KELVO_CALL KelvoCompareFingerprints(const char* pszStored, const c
 
 #ifdef __cplusplus
 }  /* extern "C" */
+#endif
 
-/* For C++ hosts: the three texts into the caller's CString objects (Kelvo's
-   MFC-style string class, from the same shared library the host links). 1,
-   or 0 with the strings untouched. The strings are not emptied first: a value
-   that WMI does not give leaves the caller's text, and the processor and disk
-   texts are then encoded as they stand. */
+/* For C++ hosts built by GCC or clang (on Windows, mingw-w64's g++), which
+   share the C++ ABI of the MFC-style layer: the three texts into the
+   caller's CString objects (Kelvo's MFC-style string class, from the same
+   shared library the host links). 1, or 0 with the strings untouched. The
+   strings are not emptied first: a value that WMI does not give leaves the
+   caller's text, and the processor and disk texts are then encoded as they
+   stand. Hosts built by MSVC use the C functions above. */
+#if defined(__cplusplus) && !defined(_MSC_VER)
 #include "platform/mfc/afx_string.h"
 
 extern "C" KELVO_API int KELVO_CALL GetHardwareID(CString& strMac, CString& strProcessorID, CString& strDiskDriveID);

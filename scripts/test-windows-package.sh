@@ -9,8 +9,8 @@
 #   - builds hosts against the zip: the C example with pkg-config, the C++
 #     example with its CMake package, a C++ host with the compiler's runtime
 #     linked statically and the same host built the default way (with the
-#     compiler's runtime DLLs), and a host as MSVC builds one (clang in MSVC
-#     mode, lld-link, kelvo.lib, no C runtime);
+#     compiler's runtime DLLs), and a host as MSVC builds one, in C and in
+#     C++ (clang in MSVC mode, lld-link, kelvo.lib, no C runtime);
 #   - runs them and kelvo-id.exe under Wine, each host's texts compared with
 #     kelvo-id.exe's.
 # Prints each step's time.
@@ -134,11 +134,18 @@ else
   kill_at=
 fi
 llvm-dlltool -m $dlltool_machine -d "$work/kernel32.def" -l "$work/kernel32.lib" $kill_at
-clang --target=$msvc_target -std=c99 -Wall -Wextra -Werror -pedantic -O2 -ffreestanding -fno-stack-protector \
-  -I"$root/include" -c tests/windows_hosts/msvc_host.c -o "$work/msvc_host.obj"
-lld-link /nologo /nodefaultlib /entry:HostEntry /subsystem:console /machine:$lld_machine \
-  /out:"$root/bin/msvc_host.exe" "$work/msvc_host.obj" "$root/lib/kelvo.lib" "$work/kernel32.lib"
-step "built the MSVC-style host against kelvo.lib"
+# The same source as C and as C++: kelvo.h compiles either way under MSVC.
+for language in c c++; do
+  case $language in
+    c) standard=c99 host=msvc_host ;;
+    c++) standard=c++17 host=msvc_cpp_host ;;
+  esac
+  clang --target=$msvc_target -x $language -std=$standard -Wall -Wextra -Werror -pedantic -O2 -ffreestanding \
+    -fno-stack-protector -I"$root/include" -c tests/windows_hosts/msvc_host.c -o "$work/$host.obj"
+  lld-link /nologo /nodefaultlib /entry:HostEntry /subsystem:console /machine:$lld_machine \
+    /out:"$root/bin/$host.exe" "$work/$host.obj" "$root/lib/kelvo.lib" "$work/kernel32.lib"
+done
+step "built the MSVC-style hosts, C and C++, against kelvo.lib"
 
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -174,11 +181,13 @@ same_as "$work/identity" "$work/static_host.out" "the C++ host with a static run
 run_host "$work/shared_host.out" "$shared_host/cpp_shared_runtime_host.exe"
 same_as "$work/identity" "$work/shared_host.out" "the C++ host with a shared runtime"
 run_host "$work/msvc_host.out" "$root/bin/msvc_host.exe"
-same_as "$work/identity" "$work/msvc_host.out" "the MSVC-style host"
+same_as "$work/identity" "$work/msvc_host.out" "the MSVC-style C host"
+run_host "$work/msvc_cpp_host.out" "$root/bin/msvc_cpp_host.exe"
+same_as "$work/identity" "$work/msvc_cpp_host.out" "the MSVC-style C++ host"
 version=$(wine "$root/bin/kelvo-id.exe" --version </dev/null | tr -d '\r')
 [ "$version" = "kelvo-id $(basename "$root" | sed "s/^kelvo-\(.*\)-$system\$/\1/")" ] ||
   fail "kelvo-id.exe --version says '$version'"
-step "ran kelvo-id.exe and the five hosts under Wine"
+step "ran kelvo-id.exe and the six hosts under Wine"
 
 echo "test-windows-package ($architecture): stripped sizes in bytes:"
 (cd "$root" && stat -c '  %s %n' bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe)
