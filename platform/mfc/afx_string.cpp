@@ -4,7 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "platform/mfc/afx_string_wide.h"
 #include "platform/mfc/ansi_code_page.h"
+
+namespace kelvo_mfc {
 
 namespace {
 
@@ -46,9 +49,7 @@ CString::CString(CString&& strSrc) noexcept : m_pchData(strSrc.m_pchData), m_nLe
     strSrc.m_nLength = 0;
 }
 
-CString::CString(LPCSTR psz) : CString() { *this = psz; }
-
-CString::CString(LPCWSTR pwsz) : CString() { *this = pwsz; }
+CString::CString(const char* psz) : CString() { *this = psz; }
 
 CString::~CString() { Release(); }
 
@@ -101,7 +102,7 @@ const CString& CString::operator=(CString&& strSrc) noexcept {
     return *this;
 }
 
-const CString& CString::operator=(LPCSTR psz) {
+const CString& CString::operator=(const char* psz) {
     if (psz == nullptr) {
         Release();
         return *this;
@@ -117,31 +118,6 @@ const CString& CString::operator=(LPCSTR psz) {
     return *this;
 }
 
-const CString& CString::operator=(LPCWSTR pwsz) {
-    if (pwsz == nullptr) {
-        Release();
-        return *this;
-    }
-    const int nUnits = SafeLength(WideLength(pwsz));
-    const int nBytes = kelvo_mfc::AnsiLengthOfWide(pwsz, nUnits);
-    if (nBytes == 0) {
-        Release();
-        return *this;
-    }
-    char* pNew = AllocChars(nBytes);
-    try {
-        kelvo_mfc::WideToAnsi(pwsz, nUnits, pNew, nBytes);
-    } catch (...) {
-        delete[] pNew;
-        throw;
-    }
-    pNew[nBytes] = '\0';
-    Release();
-    m_pchData = pNew;
-    m_nLength = nBytes;
-    return *this;
-}
-
 const CString& CString::operator+=(const CString& str) {
     if (this == &str) {
         CString strCopy(str);
@@ -152,7 +128,7 @@ const CString& CString::operator+=(const CString& str) {
     return *this;
 }
 
-const CString& CString::operator+=(LPCSTR psz) {
+const CString& CString::operator+=(const char* psz) {
     if (psz == nullptr) return *this;
     // AppendBytes copies into a new block before it frees the old one, so
     // appending a part of our own text is safe.
@@ -189,7 +165,7 @@ void CString::TrimRight() {
     m_nLength = nEnd;
 }
 
-void CString::TrimRight(LPCSTR pszTargets) {
+void CString::TrimRight(const char* pszTargets) {
     if (pszTargets == nullptr || *pszTargets == '\0') return;
     int nEnd = m_nLength;
     while (nEnd > 0 && std::strchr(pszTargets, m_pchData[nEnd - 1]) != nullptr) --nEnd;
@@ -202,12 +178,46 @@ void CString::TrimRight(LPCSTR pszTargets) {
     m_nLength = nEnd;
 }
 
-BSTR CString::AllocSysString() const {
-    const int nUnits = kelvo_mfc::WideLengthOfAnsi(m_pchData, m_nLength);
+bool operator==(const CString& a, const CString& b) noexcept {
+    return a.GetLength() == b.GetLength() &&
+           std::memcmp(a.GetString(), b.GetString(), static_cast<size_t>(a.GetLength())) == 0;
+}
+
+bool operator==(const CString& a, const char* b) noexcept {
+    if (b == nullptr) return a.IsEmpty();
+    return std::strcmp(a.GetString(), b) == 0;
+}
+
+void CStringWideText::Assign(CString& str, LPCWSTR pwsz) {
+    if (pwsz == nullptr) {
+        str.Release();
+        return;
+    }
+    const int nUnits = SafeLength(WideLength(pwsz));
+    const int nBytes = AnsiLengthOfWide(pwsz, nUnits);
+    if (nBytes == 0) {
+        str.Release();
+        return;
+    }
+    char* pNew = AllocChars(nBytes);
+    try {
+        WideToAnsi(pwsz, nUnits, pNew, nBytes);
+    } catch (...) {
+        delete[] pNew;
+        throw;
+    }
+    pNew[nBytes] = '\0';
+    str.Release();
+    str.m_pchData = pNew;
+    str.m_nLength = nBytes;
+}
+
+BSTR CStringWideText::AllocSysString(const CString& str) {
+    const int nUnits = WideLengthOfAnsi(str.m_pchData, str.m_nLength);
     BSTR bstr = SysAllocStringLen(nullptr, static_cast<UINT>(nUnits));
     if (bstr == nullptr) AfxThrowMemoryException();
     try {
-        kelvo_mfc::AnsiToWide(m_pchData, m_nLength, bstr, nUnits);
+        AnsiToWide(str.m_pchData, str.m_nLength, bstr, nUnits);
     } catch (...) {
         SysFreeString(bstr);
         throw;
@@ -216,12 +226,4 @@ BSTR CString::AllocSysString() const {
     return bstr;
 }
 
-bool operator==(const CString& a, const CString& b) noexcept {
-    return a.GetLength() == b.GetLength() &&
-           std::memcmp(a.GetString(), b.GetString(), static_cast<size_t>(a.GetLength())) == 0;
-}
-
-bool operator==(const CString& a, LPCSTR b) noexcept {
-    if (b == nullptr) return a.IsEmpty();
-    return std::strcmp(a.GetString(), b) == 0;
-}
+}  // namespace kelvo_mfc

@@ -1,31 +1,37 @@
 // CString: a string of single-byte characters in the system's ANSI code page
-// (the Windows ANSI code page there, UTF-8 elsewhere). Text from a UTF-16
-// wide string is converted on assignment; AllocSysString converts back.
-// Every allocation that fails throws CMemoryException.
-#pragma once
+// (the Windows ANSI code page there, UTF-8 elsewhere). Every allocation that
+// fails throws CMemoryException (a std::bad_alloc); GetAt with an index out
+// of range throws CInvalidArgException (a std::invalid_argument).
+//
+// This header is public: kelvo.h includes it for C++ hosts, so it names no
+// type of the platform. The class lives in Kelvo's namespace, so that none of
+// its exported symbols can meet a name of the host's own (a host may have a
+// CString class of its own in another file); the using-declaration below
+// makes it CString to the host. The library's conversions to and from UTF-16
+// are in afx_string_wide.h, which only the library includes.
+#ifndef KELVO_MFC_AFX_STRING_H
+#define KELVO_MFC_AFX_STRING_H
 
-#include "platform/mfc/afx_exception.h"
-#include "platform/mfc/afx_export.h"
-#include "platform/wmi_platform.h"
+// Beside this header both in the source tree and where it is installed.
+#include "afx_exception.h"
+#include "afx_export.h"
+
+namespace kelvo_mfc {
 
 class KELVO_MFC_API CString {
 public:
     CString() noexcept;
     CString(const CString& strSrc);
     CString(CString&& strSrc) noexcept;
-    CString(LPCSTR psz);  // NOLINT: implicit, as MFC's
-    CString(LPCWSTR pwsz);  // NOLINT: implicit, as MFC's
+    CString(const char* psz);  // NOLINT: implicit, as MFC's
     ~CString();
 
     const CString& operator=(const CString& strSrc);
     const CString& operator=(CString&& strSrc) noexcept;
-    const CString& operator=(LPCSTR psz);
-    // Converts the UTF-16 text into the ANSI code page; a unit that cannot be
-    // converted, such as a lone surrogate, becomes '?'. Null gives empty.
-    const CString& operator=(LPCWSTR pwsz);
+    const CString& operator=(const char* psz);
 
     const CString& operator+=(const CString& str);
-    const CString& operator+=(LPCSTR psz);
+    const CString& operator+=(const char* psz);
     const CString& operator+=(char ch);
 
     int GetLength() const noexcept { return m_nLength; }
@@ -33,21 +39,19 @@ public:
     void Empty() noexcept;
     char GetAt(int nIndex) const;
 
-    operator LPCSTR() const noexcept { return m_pchData; }  // NOLINT: as MFC's
-    LPCSTR GetString() const noexcept { return m_pchData; }
+    operator const char*() const noexcept { return m_pchData; }  // NOLINT: as MFC's
+    const char* GetString() const noexcept { return m_pchData; }
 
     // Remove the white space characters (space, tab, line feed, vertical tab,
     // form feed, carriage return) from the start or the end.
     void TrimLeft();
     void TrimRight();
     // Removes from the end the run of characters that are in pszTargets.
-    void TrimRight(LPCSTR pszTargets);
-
-    // A new BSTR holding the text converted to UTF-16; the caller frees it
-    // with SysFreeString.
-    BSTR AllocSysString() const;
+    void TrimRight(const char* pszTargets);
 
 private:
+    friend struct CStringWideText;
+
     void AssignBytes(const char* pch, int nLength);
     void AppendBytes(const char* pch, int nLength);
     void Release() noexcept;
@@ -57,6 +61,12 @@ private:
 };
 
 KELVO_MFC_API bool operator==(const CString& a, const CString& b) noexcept;
-KELVO_MFC_API bool operator==(const CString& a, LPCSTR b) noexcept;
+KELVO_MFC_API bool operator==(const CString& a, const char* b) noexcept;
 inline bool operator!=(const CString& a, const CString& b) noexcept { return !(a == b); }
-inline bool operator!=(const CString& a, LPCSTR b) noexcept { return !(a == b); }
+inline bool operator!=(const CString& a, const char* b) noexcept { return !(a == b); }
+
+}  // namespace kelvo_mfc
+
+using kelvo_mfc::CString;
+
+#endif  // KELVO_MFC_AFX_STRING_H
