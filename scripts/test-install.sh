@@ -79,6 +79,14 @@ gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c $(pkg-co
 LD_LIBRARY_PATH=$libdir "$work/c_example" >"$work/c_example.out"
 same_output "$work/identity-all" "$work/c_example.out" "the C example's output"
 
+# The same host with a COM shim of its own, whose platform names (exported
+# from the program) Kelvo must not take.
+# shellcheck disable=SC2046
+gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c tests/hosts/own_com_names.c -rdynamic \
+  $(pkg-config --cflags --libs kelvo) -o "$work/own_com_names_host"
+LD_LIBRARY_PATH=$libdir "$work/own_com_names_host" >"$work/own_com_names_host.out"
+same_output "$work/identity-all" "$work/own_com_names_host.out" "the output of the host with its own COM names"
+
 cmake -S examples/cpp -B "$work/cpp" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >/dev/null
 grep -q "^Kelvo_DIR:PATH=$prefix/" "$work/cpp/CMakeCache.txt" || fail "the C++ example found Kelvo outside the prefix"
@@ -93,7 +101,7 @@ for program in "$work/c_example" "$work/cpp/kelvo_example"; do
   LD_LIBRARY_PATH=$libdir ldd "$program" | grep kelvo | grep -vF "=> $libdir/" && fail "$program loads Kelvo from elsewhere"
 done
 unset PKG_CONFIG_LIBDIR
-step "built and ran the C, C++ and Python examples against the prefix"
+step "built and ran the C, C++ and Python examples and the host with its own COM names against the prefix"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kelvo_*_*.deb)

@@ -17,13 +17,13 @@ extern "C" {
 // too small.
 KELVO_COM_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const WCHAR* lpWideCharStr, int cchWideChar,
                                       LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
-                                      BOOL* lpUsedDefaultChar);
+                                      BOOL* lpUsedDefaultChar) KELVO_COM_NAME(WideCharToMultiByte);
 
 // Converts cbMultiByte bytes (-1: up to and with the terminating zero) into
 // lpWideCharStr; a byte that is not valid UTF-8 becomes U+FFFD. With
 // cchWideChar 0 only the length is counted. Returns the number of units, or 0
 // as above.
 KELVO_COM_API int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                                      LPWSTR lpWideCharStr, int cchWideChar);
+                                      LPWSTR lpWideCharStr, int cchWideChar) KELVO_COM_NAME(MultiByteToWideChar);
 
 }  // extern "C"

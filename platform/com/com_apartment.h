@@ -39,9 +39,9 @@ extern "C" {
 // CoInitialize enters a single-threaded apartment, like CoInitializeEx with
 // COINIT_APARTMENTTHREADED. CoInitializeEx refuses unknown flags with
 // E_INVALIDARG.
-KELVO_COM_API HRESULT CoInitialize(LPVOID pvReserved);
-KELVO_COM_API HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
-KELVO_COM_API void CoUninitialize(void);
+KELVO_COM_API HRESULT CoInitialize(LPVOID pvReserved) KELVO_COM_NAME(CoInitialize);
+KELVO_COM_API HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) KELVO_COM_NAME(CoInitializeEx);
+KELVO_COM_API void CoUninitialize(void) KELVO_COM_NAME(CoUninitialize);
 
 // Knows one class, CLSID_WbemLocator, an in-process server that hands out
 // IID_IWbemLocator and IID_IUnknown. CO_E_NOTINITIALIZED on a thread without
@@ -50,7 +50,7 @@ KELVO_COM_API void CoUninitialize(void);
 // CLSCTX_INPROC_SERVER, E_NOINTERFACE for another interface. *ppv is null
 // after every failure.
 KELVO_COM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
-                                       REFIID riid, LPVOID* ppv);
+                                       REFIID riid, LPVOID* ppv) KELVO_COM_NAME(CoCreateInstance);
 
 // Proxies are the objects that stand for the WMI service: the services object
 // and its enumerators. CO_E_NOTINITIALIZED on a thread without COM,
@@ -60,6 +60,6 @@ KELVO_COM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWO
 KELVO_COM_API HRESULT CoSetProxyBlanket(IUnknown* pProxy, DWORD dwAuthnSvc, DWORD dwAuthzSvc,
                                         OLECHAR* pServerPrincName, DWORD dwAuthnLevel,
                                         DWORD dwImpLevel, RPC_AUTH_IDENTITY_HANDLE pAuthInfo,
-                                        DWORD dwCapabilities);
+                                        DWORD dwCapabilities) KELVO_COM_NAME(CoSetProxyBlanket);
 
 }  // extern "C"

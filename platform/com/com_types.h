@@ -96,7 +96,7 @@ inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
 inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
 inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
 
-extern "C" KELVO_COM_API const IID IID_IUnknown;
+extern "C" KELVO_COM_API const IID IID_IUnknown KELVO_COM_NAME(IID_IUnknown);
 
 struct IUnknown {
     virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) = 0;

@@ -55,21 +55,21 @@ extern "C" {
 // read as a zero-terminated string and may still hold zero characters inside.
 
 // A copy of the zero-terminated text; null for null or when memory runs out.
-KELVO_COM_API BSTR SysAllocString(const OLECHAR* psz);
+KELVO_COM_API BSTR SysAllocString(const OLECHAR* psz) KELVO_COM_NAME(SysAllocString);
 // cch characters copied from pch, or zeroed when pch is null, and the zero
 // after them; null when memory runs out.
-KELVO_COM_API BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch);
+KELVO_COM_API BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch) KELVO_COM_NAME(SysAllocStringLen);
 // Null is allowed and does nothing.
-KELVO_COM_API void SysFreeString(BSTR bstr);
+KELVO_COM_API void SysFreeString(BSTR bstr) KELVO_COM_NAME(SysFreeString);
 // Characters and bytes of the text; 0 for null.
-KELVO_COM_API UINT SysStringLen(BSTR bstr);
-KELVO_COM_API UINT SysStringByteLen(BSTR bstr);
+KELVO_COM_API UINT SysStringLen(BSTR bstr) KELVO_COM_NAME(SysStringLen);
+KELVO_COM_API UINT SysStringByteLen(BSTR bstr) KELVO_COM_NAME(SysStringByteLen);
 
 // Makes the VARIANT VT_EMPTY without looking at what it held.
-KELVO_COM_API void VariantInit(VARIANTARG* pvarg);
+KELVO_COM_API void VariantInit(VARIANTARG* pvarg) KELVO_COM_NAME(VariantInit);
 // Frees what the VARIANT owns (the BSTR of VT_BSTR, the reference of
 // VT_UNKNOWN and VT_DISPATCH) and leaves it VT_EMPTY. E_INVALIDARG for null;
 // DISP_E_BADVARTYPE, with the VARIANT untouched, for a type it does not know.
-KELVO_COM_API HRESULT VariantClear(VARIANTARG* pvarg);
+KELVO_COM_API HRESULT VariantClear(VARIANTARG* pvarg) KELVO_COM_NAME(VariantClear);
 
 }  // extern "C"

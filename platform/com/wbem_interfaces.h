@@ -116,9 +116,9 @@ protected:
 };
 
 extern "C" {
-KELVO_COM_API extern const CLSID CLSID_WbemLocator;
-KELVO_COM_API extern const IID IID_IWbemLocator;
-KELVO_COM_API extern const IID IID_IWbemServices;
-KELVO_COM_API extern const IID IID_IEnumWbemClassObject;
-KELVO_COM_API extern const IID IID_IWbemClassObject;
+KELVO_COM_API extern const CLSID CLSID_WbemLocator KELVO_COM_NAME(CLSID_WbemLocator);
+KELVO_COM_API extern const IID IID_IWbemLocator KELVO_COM_NAME(IID_IWbemLocator);
+KELVO_COM_API extern const IID IID_IWbemServices KELVO_COM_NAME(IID_IWbemServices);
+KELVO_COM_API extern const IID IID_IEnumWbemClassObject KELVO_COM_NAME(IID_IEnumWbemClassObject);
+KELVO_COM_API extern const IID IID_IWbemClassObject KELVO_COM_NAME(IID_IWbemClassObject);
 }

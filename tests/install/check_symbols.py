@@ -6,8 +6,10 @@
       declares exactly those.
   check_symbols.py stand-in LIBKELVOCOM LIBKELVO LIBKELVOMFC [UNSTRIPPED_LIBKELVOCOM]
       libkelvocom.so (of a build without tests) defines exactly the symbols
-      that libkelvo.so and libkelvomfc.so take from it; with the unstripped
-      library, its full symbol table has none of the test seam.
+      that libkelvo.so and libkelvomfc.so take from it, each under Kelvo's
+      own name ("kelvo_CoCreateInstance"), and neither user asks for a
+      platform name ("CoCreateInstance") that a host could define; with the
+      unstripped library, its full symbol table has none of the test seam.
   check_symbols.py dll-exports KELVO_DLL KELVO_DEF OBJDUMP
       Kelvo.dll's export table names exactly kelvo.def's functions, each at
       its ordinal (OBJDUMP: the mingw-w64 objdump).
@@ -20,6 +22,9 @@ import sys
 
 # What only a build with tests may have (platform/com/wmi_provider.h).
 SEAM = ("SetWmiProvider", "LiveObjectCount", "LiveStringCount", "CurrentApartment")
+
+# The prefix of every name the stand-in exports (KELVO_COM_NAME).
+STAND_IN_PREFIX = "kelvo_"
 
 
 def dynamic_symbols(library, which):
@@ -119,6 +124,15 @@ def check_stand_in(stand_in, users, unstripped):
     for name in SEAM:
         if any(name in symbol for symbol in defined):
             problems.append(f"{stand_in} exports the test seam's {name}")
+    # A name without Kelvo's prefix is one a host may define too, and then
+    # the host's definition would take the library's calls.
+    unprefixed = sorted(name for name in defined if not name.startswith(STAND_IN_PREFIX))
+    if unprefixed:
+        problems.append(f"{stand_in} exports names without the {STAND_IN_PREFIX} prefix: {unprefixed}")
+    platform_names = sorted(name[len(STAND_IN_PREFIX):] for name in defined
+                            if name.startswith(STAND_IN_PREFIX) and name[len(STAND_IN_PREFIX):] in wanted)
+    if platform_names:
+        problems.append(f"{' or '.join(users)} asks for the platform's own names: {platform_names}")
     if unstripped:
         out = subprocess.run(["nm", "-C", unstripped], check=True, capture_output=True, text=True).stdout
         for name in SEAM:
