@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kelvo needs on Debian: the native
 # toolchain and test libraries; with --with-windows, for the Windows build
-# mingw-w64 (i686) with wine32; with --with-checks, clang with its sanitizer
+# mingw-w64 (i686) with wine32, and for the header checks mingw-w64's x86_64
+# compilers and clang (MSVC mode); with --with-checks, clang with its sanitizer
 # and libFuzzer runtimes, and valgrind, for the thread, fuzz and memory
 # checks. Runs apt-get as root, through sudo when not root.
 set -euo pipefail
@@ -13,7 +14,8 @@ as_root() {
 # iproute2: ip, with which the provider tests make a network namespace of their own.
 native=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev
         python3 file groff-base iproute2)
-windows=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32 file)
+windows=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32 file
+         g++-mingw-w64-x86-64 clang)
 checks=(clang libclang-rt-14-dev valgrind)
 
 want=("${native[@]}")

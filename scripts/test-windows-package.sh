@@ -6,7 +6,8 @@
 # against the zip with pkg-config and the C++ one with its CMake package, and
 # runs them and kelvo-id.exe under Wine from the zip's bin folder. Prints
 # each step's time.
-#   scripts/test-windows-package.sh [BUILD_FOLDER]   (default: build/windows-package)
+#   scripts/test-windows-package.sh [BUILD_FOLDER]   (default: build/windows-package,
+#   the preset windows-x86-package)
 # Uses the Wine prefix of WINEPREFIX when it is set up (test-windows.sh's, with
 # its server running), else one of its own that it stops at the end.
 set -euo pipefail
@@ -42,8 +43,7 @@ fail() {
   exit 1
 }
 
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$triple.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DKELVO_BUILD_TESTS=OFF -DKELVO_BUILD_BENCH=OFF >/dev/null
+cmake --preset windows-x86-package -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs"
 step "cross-built without tests"
 
@@ -53,8 +53,8 @@ zip=$(ls "$build"/kelvo-*-win32.zip)
 (cd "$work" && cmake -E tar xf "$zip")
 root=$(ls -d "$work"/kelvo-*-win32)
 for file in bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe lib/libKelvo.dll.a lib/libkelvomfc.dll.a lib/kelvo.def \
-  include/kelvo.h include/kelvo/platform/mfc/afx_string.h lib/cmake/Kelvo/KelvoConfig.cmake \
-  lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc share/man/man1/kelvo-id.1; do
+  include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h lib/cmake/Kelvo/KelvoConfig.cmake \
+  lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc lib/pkgconfig/kelvo++.pc share/man/man1/kelvo-id.1; do
   [ -e "$root/$file" ] || fail "not in the zip: $file"
 done
 for binary in "$root"/bin/*; do
@@ -63,7 +63,11 @@ done
 python3 tests/install/check_symbols.py dll-exports "$root/bin/Kelvo.dll" exports/kelvo.def $triple-objdump
 step "made $(basename "$zip") ($(stat -c %s "$zip") bytes)"
 
+# The header as every Windows compiler sees it: both mingw-w64 compilers,
+# and clang in MSVC mode for x86 and x64.
 bash scripts/check-installed-header.sh "$root" $triple-gcc $triple-g++ windows
+bash scripts/check-installed-header.sh "$root" x86_64-w64-mingw32-gcc x86_64-w64-mingw32-g++ windows
+bash scripts/check-installed-header.sh "$root" clang clang++ msvc
 # pkg-config reads the zip's kelvo.pc alone; the program goes beside the
 # DLLs, where a Windows host ships it.
 # shellcheck disable=SC2046  # pkg-config's flags are words

@@ -15,10 +15,7 @@ case "$build" in
   *) build="$PWD/$build" ;;
 esac
 
-cmake -S . -B "$build" \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
-  -DCMAKE_BUILD_TYPE=Debug \
-  -DKELVO_BUILD_BENCH=OFF
+cmake --preset windows-x86 -B "$build"
 cmake --build "$build" -j"$(nproc)"
 
 export WINEPREFIX="$build/wine-prefix"
