@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "platform/com/registry.h"
 #include "platform/com/utf_text.h"
 
 namespace kelvo_com {
@@ -103,6 +104,12 @@ const char* PlatformStepName(PlatformStep step) {
             return "Next";
         case PlatformStep::Get:
             return "Get";
+        case PlatformStep::RegOpenKeyEx:
+            return "RegOpenKeyEx";
+        case PlatformStep::RegGetValue:
+            return "RegGetValue";
+        case PlatformStep::RegCloseKey:
+            return "RegCloseKey";
     }
     return "?";
 }
@@ -116,6 +123,16 @@ void WmiProvider::OnReference(const ReferenceEvent&) {}
 bool WmiProvider::WatchesSteps() const { return true; }
 
 std::unique_ptr<WmiProviderConnection> WmiProvider::OpenConnection() { return nullptr; }
+
+std::optional<CpuidRegisters> WmiProvider::Cpuid(uint32_t) { return std::nullopt; }
+
+MachineFileAnswer WmiProvider::LookAtFile(const MachineFileRequest&) { return MachineFileAnswer(); }
+
+LONG WmiProvider::OpenRegistryKey(const std::string&) { return ERROR_FILE_NOT_FOUND; }
+
+LONG WmiProvider::ReadRegistryValue(const std::string&, const std::string&, RegistryValue*) {
+    return ERROR_FILE_NOT_FOUND;
+}
 
 #if defined(KELVO_TEST_SEAM)
 namespace {

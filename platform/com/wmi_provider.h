@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/com/com_types.h"
+#include "platform/com/machine_services.h"
 #include "platform/com/ole_automation.h"
 
 namespace kelvo_com {
@@ -65,6 +66,9 @@ enum class PlatformStep {
     ExecQuery,
     Next,
     Get,
+    RegOpenKeyEx,
+    RegGetValue,
+    RegCloseKey,
 };
 
 KELVO_COM_API const char* PlatformStepName(PlatformStep step);
@@ -79,6 +83,9 @@ KELVO_COM_API const char* PlatformStepName(PlatformStep step);
 //   ExecQuery          {language, query, flags, context}
 //   Next               {timeout, count}
 //   Get                {name, flags}
+//   RegOpenKeyEx       {key, subkey, options, access}
+//   RegGetValue        {key, subkey, value, flags}
+//   RegCloseKey        {key}
 // How each argument is written:
 //   - a pointer that is not text (reserved, outer, context, identity):
 //     "null" or "set";
@@ -91,7 +98,11 @@ KELVO_COM_API const char* PlatformStepName(PlatformStep step);
 //     zeros ("0x1", "0x20", "0x0");
 //   - the seven numbers of CoSetProxyBlanket other than the two pointers:
 //     unsigned decimal ("10", "0", "3");
-//   - timeout: signed decimal ("-1" for WBEM_INFINITE); count: unsigned decimal.
+//   - timeout: signed decimal ("-1" for WBEM_INFINITE); count: unsigned decimal;
+//   - a registry key: the path it names, from its root key
+//     ("HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE\SOFTWARE"), "null" for
+//     null and "invalid" for a handle that names no open key; options,
+//     access and flags as flags ("0x20119").
 // So Connect's usual calls read (the texts themselves, not C literals) {"null"}, {"{4590F811-...}", "null", "0x1",
 // "{DC12A687-...}"}, {"\\.\root\cimv2", "null", "null", "null", "0x0",
 // "null", "null"}, {"10", "0", "null", "3", "3", "null", "0"}, and a query's
@@ -165,6 +176,29 @@ public:
     // per connection gives null (the default), and each query goes to
     // QueryClass.
     virtual std::unique_ptr<WmiProviderConnection> OpenConnection();
+
+    // ---- The other services of the machine (machine_services.h) ----
+    // Each is asked on the caller's thread, possibly from several at once,
+    // and may throw std::bad_alloc only. The defaults stand for a machine
+    // with none of it: no CPUID, no file, no registry key.
+
+    // A CPUID leaf, or nothing.
+    virtual std::optional<CpuidRegisters> Cpuid(uint32_t leaf);
+
+    // A look at a path below the machine's root (already checked to be
+    // relative, without ".." parts).
+    virtual MachineFileAnswer LookAtFile(const MachineFileRequest& request);
+
+    // Whether a registry key exists: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
+    // or the error that kept the machine from telling. path is the key's
+    // whole path from its root key, its names joined by '\'
+    // ("HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Cryptography"), in the letter
+    // case the caller wrote.
+    virtual LONG OpenRegistryKey(const std::string& path);
+
+    // A value of an existing key, by name (any letter case): ERROR_SUCCESS
+    // with *value set, ERROR_FILE_NOT_FOUND, or another error.
+    virtual LONG ReadRegistryValue(const std::string& keyPath, const std::string& name, RegistryValue* value);
 };
 
 // The live provider, which answers from this machine under the root "/".

@@ -1,7 +1,7 @@
-// Where the processor identifier comes from. CPUID is an instruction, not a
-// file in the machine tree, so the provider takes it from a function: the
-// live provider executes the instruction, a test of a machine tree passes a
-// fixed answer (or none, as on a processor without CPUID).
+// Where the provider's CPUID comes from. CPUID is an instruction, not a file
+// in the machine tree, so the provider takes it from a function: the live
+// provider executes the instruction, a test of a machine tree passes fixed
+// leaves (or none, as on a processor without CPUID).
 #pragma once
 
 #include <cstdint>
@@ -9,20 +9,15 @@
 #include <optional>
 
 #include "platform/com/com_export.h"
+#include "platform/cpuid_registers.h"
 
 namespace kelvo_com {
 
-// The two registers of CPUID leaf 1 that make up ProcessorId.
-struct CpuidLeaf1 {
-    uint32_t eax = 0;  // version: stepping, model, family
-    uint32_t edx = 0;  // feature flags
-};
+// The registers of a leaf, or nothing where the processor has no such leaf
+// (or no CPUID at all). Called from any thread.
+using CpuidSource = std::function<std::optional<CpuidRegisters>(uint32_t leaf)>;
 
-// Leaf 1 of the processor, or nothing where there is no CPUID.
-using CpuidSource = std::function<std::optional<CpuidLeaf1>()>;
-
-// Executes CPUID leaf 1 on x86 and x86-64; nothing on other processors and
-// on an x86 processor whose highest leaf is 0.
-KELVO_COM_API std::optional<CpuidLeaf1> ExecuteCpuidLeaf1();
+// The instruction itself (ExecuteCpuid).
+KELVO_COM_API std::optional<CpuidRegisters> ExecuteCpuidLeaf(uint32_t leaf);
 
 }  // namespace kelvo_com

@@ -75,5 +75,9 @@ const MachineClass& Win32NetworkAdapterClass();
 const MachineClass& Win32NetworkAdapterConfigurationClass();
 const MachineClass& Win32ProcessorClass();
 const MachineClass& Win32DiskDriveClass();
+const MachineClass& Win32ComputerSystemClass();
+const MachineClass& Win32ComputerSystemProductClass();
+const MachineClass& Win32BaseBoardClass();
+const MachineClass& Win32BiosClass();
 
 }  // namespace kelvo_com

@@ -27,6 +27,10 @@ const MachineClass* FindClass(const std::string& className) {
         &Win32NetworkAdapterConfigurationClass(),
         &Win32ProcessorClass(),
         &Win32DiskDriveClass(),
+        &Win32ComputerSystemClass(),
+        &Win32ComputerSystemProductClass(),
+        &Win32BaseBoardClass(),
+        &Win32BiosClass(),
     };
     for (const MachineClass* table : tables) {
         if (SameClassName(table->name, className)) return table;
@@ -36,7 +40,7 @@ const MachineClass* FindClass(const std::string& className) {
 
 CpuidSource OrNoCpuid(CpuidSource cpuid) {
     if (cpuid) return cpuid;
-    return [] { return std::optional<CpuidLeaf1>(); };
+    return [](uint32_t) { return std::optional<CpuidRegisters>(); };
 }
 
 }  // namespace

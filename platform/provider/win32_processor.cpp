@@ -13,7 +13,7 @@ namespace {
 
 // Windows writes ProcessorId as EDX then EAX of CPUID leaf 1, sixteen
 // upper-case hexadecimal digits: "BFEBFBFF000906E9".
-std::string WindowsProcessorId(const CpuidLeaf1& leaf) {
+std::string WindowsProcessorId(const CpuidRegisters& leaf) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string text(16, '0');
     for (int i = 0; i < 8; ++i) {
@@ -54,7 +54,7 @@ void FillProcessors(const MachineContext& context, const MachineClass& table, st
     // One CPUID for all packages: leaf 1's EAX and EDX hold the model and the
     // feature flags, which the packages of one machine share.
     std::optional<std::string> processorId;
-    if (const std::optional<CpuidLeaf1> leaf = context.cpuid()) processorId = WindowsProcessorId(*leaf);
+    if (const std::optional<CpuidRegisters> leaf = context.cpuid(kCpuidLeafVersion)) processorId = WindowsProcessorId(*leaf);
 
     rows->reserve(packageIds.size());
     for (std::size_t i = 0; i < packageIds.size(); ++i) {

@@ -144,7 +144,7 @@ void ObserveExports(kelvo_com::WmiProvider& provider, Observation* seen) {
 
 Observation Observe(const std::string& root, const HostileRow& row) {
     Observation seen;
-    kelvo_com::MachineProvider provider(root, [] { return std::optional<kelvo_com::CpuidLeaf1>(); });
+    kelvo_com::MachineProvider provider(root, NoCpuid());
     std::vector<kelvo_com::WmiObjectData> objects;
     const HRESULT hr = provider.QueryClass(row.className, &objects);
     if (hr != WBEM_S_NO_ERROR) seen.problems += row.className + " query: " + HresultText(hr) + "\n";

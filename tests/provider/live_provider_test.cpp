@@ -62,7 +62,7 @@ TEST(LiveProvider, AnswersProcessorClassInWindowsShape) {
 
     // The live provider takes ProcessorId from the CPUID instruction itself.
     std::string expectedId = "(null)";
-    if (const auto leaf = kelvo_com::ExecuteCpuidLeaf1()) {
+    if (const auto leaf = kelvo_com::ExecuteCpuidLeaf(kCpuidLeafVersion)) {
         char text[17];
         std::snprintf(text, sizeof text, "%08X%08X", static_cast<unsigned>(leaf->edx), static_cast<unsigned>(leaf->eax));
         expectedId = text;

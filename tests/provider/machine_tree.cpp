@@ -85,9 +85,28 @@ void MachineTree::Fifo(const std::string& relative) {
 
 void MachineTree::Remove(const std::string& relative) { fs::remove_all(fs::path(m_root) / relative); }
 
+kelvo_com::CpuidSource FixedCpuid(std::map<uint32_t, CpuidRegisters> leaves) {
+    return [leaves = std::move(leaves)](uint32_t leaf) -> std::optional<CpuidRegisters> {
+        const auto found = leaves.find(leaf);
+        if (found == leaves.end()) return std::nullopt;
+        return found->second;
+    };
+}
+
+kelvo_com::CpuidSource FixedLeaf1(uint32_t eax, uint32_t edx) {
+    CpuidRegisters leaf;
+    leaf.eax = eax;
+    leaf.edx = edx;
+    return FixedCpuid({{kCpuidLeafVersion, leaf}});
+}
+
+kelvo_com::CpuidSource NoCpuid() {
+    return [](uint32_t) { return std::optional<CpuidRegisters>(); };
+}
+
 std::vector<kelvo_com::WmiObjectData> QueryObjects(const std::string& root, const std::string& className,
                                                    kelvo_com::CpuidSource cpuid) {
-    if (!cpuid) cpuid = [] { return std::optional<kelvo_com::CpuidLeaf1>(); };
+    if (!cpuid) cpuid = NoCpuid();
     kelvo_com::MachineProvider provider(root, std::move(cpuid));
     std::vector<kelvo_com::WmiObjectData> objects;
     const HRESULT hr = provider.QueryClass(className, &objects);

@@ -2,6 +2,8 @@
 // the test ends: the files and links the provider reads under its root.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,13 @@ public:
 private:
     std::string m_root;
 };
+
+// A processor that answers these CPUID leaves and has no other.
+kelvo_com::CpuidSource FixedCpuid(std::map<uint32_t, CpuidRegisters> leaves);
+// Leaf 1 alone, with these registers (as ProcessorId shows EDX and EAX).
+kelvo_com::CpuidSource FixedLeaf1(uint32_t eax, uint32_t edx);
+// A processor without CPUID.
+kelvo_com::CpuidSource NoCpuid();
 
 // The objects of a class as MachineProvider(root, cpuid) gives them; fails the
 // test when the query does not succeed.

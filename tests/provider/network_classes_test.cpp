@@ -218,7 +218,7 @@ TEST(MachineProviderClasses, MatchNamesInAnyCaseAndRefuseOthers) {
     EXPECT_EQ(provider.QueryClass("win32_NETWORKadapter", &objects), WBEM_S_NO_ERROR);
     EXPECT_EQ(objects.size(), 1u);
 
-    for (const char* other : {"Win32_BIOS", "Win32_NetworkAdapterX", "", "Win32_Network"}) {
+    for (const char* other : {"Win32_OperatingSystem", "Win32_NetworkAdapterX", "", "Win32_Network"}) {
         EXPECT_EQ(provider.QueryClass(other, &objects), WBEM_E_INVALID_CLASS) << other;
         EXPECT_EQ(objects.size(), 1u) << other;
     }

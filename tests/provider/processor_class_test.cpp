@@ -14,19 +14,6 @@ namespace {
 
 const char kProcessor[] = "Win32_Processor";
 
-kelvo_com::CpuidSource FixedCpuid(uint32_t eax, uint32_t edx) {
-    return [eax, edx] {
-        kelvo_com::CpuidLeaf1 leaf;
-        leaf.eax = eax;
-        leaf.edx = edx;
-        return std::optional<kelvo_com::CpuidLeaf1>(leaf);
-    };
-}
-
-kelvo_com::CpuidSource NoCpuid() {
-    return [] { return std::optional<kelvo_com::CpuidLeaf1>(); };
-}
-
 std::string CpuInfoEntry(int processor, std::optional<int> physicalId, const std::string& vendor,
                          const std::string& model) {
     std::string text = "processor\t: " + std::to_string(processor) + "\n";
@@ -57,7 +44,7 @@ TEST(ProcessorClass, GivesOneObjectPerPackage) {
     tree.Folder("sys/devices/system/cpu/cpufreq");
     tree.Folder("sys/devices/system/cpu/cpuidle");
 
-    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedCpuid(0x000906E9u, 0xBFEBFBFFu));
+    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedLeaf1(0x000906E9u, 0xBFEBFBFFu));
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(ShowAll(objects, "DeviceID"), (std::vector<std::string>{"CPU0", "CPU1"}));
     EXPECT_EQ(ShowAll(objects, "Name"), (std::vector<std::string>{"Intel(R) Xeon(R) Gold 5120 CPU @ 2.20GHz",
@@ -92,7 +79,7 @@ TEST(ProcessorClass, CountsPackagesFromThePackageLists) {
                                   CpuInfoEntry(2, 0, "GenuineIntel", "First socket") +
                                   CpuInfoEntry(3, 0, "GenuineIntel", "First socket"));
 
-    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedCpuid(0x000906E9u, 0xBFEBFBFFu));
+    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedLeaf1(0x000906E9u, 0xBFEBFBFFu));
     EXPECT_EQ(ShowAll(objects, "DeviceID"), (std::vector<std::string>{"CPU0", "CPU1"}));
     EXPECT_EQ(ShowAll(objects, "Name"), (std::vector<std::string>{"First socket", "Second socket"}));
 }
@@ -103,7 +90,7 @@ TEST(ProcessorClass, ReadsOneListForASingleSocket) {
     MachineTree tree;
     tree.File("sys/devices/system/cpu/present", "0-7\n");
     AddPackageList(tree, 0, "0-7");
-    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedCpuid(0x00A00F11u, 0x178BFBFFu));
+    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedLeaf1(0x00A00F11u, 0x178BFBFFu));
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(Show(objects[0], "ProcessorId"), "178BFBFF00A00F11");
 }
@@ -114,7 +101,7 @@ TEST(ProcessorClass, ReadsCpuInfoWhenANameIsFirstRead) {
     MachineTree tree;
     tree.File("sys/devices/system/cpu/present", "0-1\n");
     AddPackageList(tree, 0, "0-1");
-    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedCpuid(0x000906E9u, 0xBFEBFBFFu));
+    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedLeaf1(0x000906E9u, 0xBFEBFBFFu));
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(Show(objects[0], "ProcessorId"), "BFEBFBFF000906E9");
 
@@ -140,7 +127,7 @@ TEST(ProcessorClass, CountsPackagesFromEitherSource) {
         MachineTree tree;  // topology only: a processor whose name nobody tells
         AddTopology(tree, 0, "0");
         AddTopology(tree, 1, "0");
-        const auto objects = QueryObjects(tree.Root(), kProcessor, FixedCpuid(0x00A00F11u, 0x178BFBFFu));
+        const auto objects = QueryObjects(tree.Root(), kProcessor, FixedLeaf1(0x00A00F11u, 0x178BFBFFu));
         ASSERT_EQ(objects.size(), 1u);
         EXPECT_EQ(Show(objects[0], "Name"), "(null)");
         EXPECT_EQ(Show(objects[0], "Manufacturer"), "(null)");
@@ -188,7 +175,7 @@ TEST(ProcessorClass, GivesNoObjectWithoutProcessors) {
     MachineTree tree;
     tree.File("proc/cpuinfo", "");
     tree.Folder("sys/devices/system/cpu/cpufreq");
-    EXPECT_TRUE(QueryObjects(tree.Root(), kProcessor, FixedCpuid(1, 2)).empty());
+    EXPECT_TRUE(QueryObjects(tree.Root(), kProcessor, FixedLeaf1(1, 2)).empty());
 }
 
 struct ProcessorIdCase {
@@ -205,7 +192,7 @@ class ProcessorIdForm : public ::testing::TestWithParam<ProcessorIdCase> {};
 TEST_P(ProcessorIdForm, IsEdxThenEaxInUpperCaseHex) {
     MachineTree tree;
     tree.File("proc/cpuinfo", CpuInfoEntry(0, 0, "GenuineIntel", "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz"));
-    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedCpuid(GetParam().eax, GetParam().edx));
+    const auto objects = QueryObjects(tree.Root(), kProcessor, FixedLeaf1(GetParam().eax, GetParam().edx));
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(Show(objects[0], "ProcessorId"), GetParam().processorId);
 }

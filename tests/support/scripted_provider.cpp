@@ -168,6 +168,55 @@ HRESULT ScriptedProvider::QueryClass(const std::string& className, std::vector<W
     return WBEM_S_NO_ERROR;
 }
 
+ScriptedProvider::ScriptedKey* ScriptedProvider::FindKeyLocked(const std::string& path) {
+    for (ScriptedKey& key : m_keys) {
+        if (SameName(key.path, path)) return &key;
+    }
+    return nullptr;
+}
+
+void ScriptedProvider::AddRegistryKey(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (FindKeyLocked(path) == nullptr) m_keys.push_back(ScriptedKey{path, {}});
+}
+
+void ScriptedProvider::SetRegistryValue(const std::string& keyPath, const std::string& name,
+                                        const std::u16string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ScriptedKey* key = FindKeyLocked(keyPath);
+    if (key == nullptr) {
+        m_keys.push_back(ScriptedKey{keyPath, {}});
+        key = &m_keys.back();
+    }
+    for (auto& value : key->values) {
+        if (SameName(value.first, name)) {
+            value.second = text;
+            return;
+        }
+    }
+    key->values.emplace_back(name, text);
+}
+
+LONG ScriptedProvider::OpenRegistryKey(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return FindKeyLocked(path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LONG ScriptedProvider::ReadRegistryValue(const std::string& keyPath, const std::string& name,
+                                         kelvo_com::RegistryValue* value) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const ScriptedKey* key = FindKeyLocked(keyPath);
+    if (key == nullptr) return ERROR_FILE_NOT_FOUND;
+    for (const auto& scripted : key->values) {
+        if (SameName(scripted.first, name)) {
+            value->type = REG_SZ;
+            value->text = scripted.second;
+            return ERROR_SUCCESS;
+        }
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+
 HRESULT ScriptedProvider::OnCall(const PlatformCall& call) {
     HRESULT answer = S_OK;
     std::chrono::milliseconds delay{0};

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/registry.h"
 #include "platform/com/wmi_provider.h"
 #include "platform/wmi_platform.h"
 
@@ -110,6 +111,15 @@ public:
     // fails with WBEM_E_INVALID_CLASS.
     void DeclareClass(const std::string& className);
 
+    // ---- The registry ----
+
+    // Makes the key exist (a whole path from its root key,
+    // "HKEY_LOCAL_MACHINE\\SYSTEM\\..."; its parents are not made). Every
+    // other key is missing.
+    void AddRegistryKey(const std::string& path);
+    // A REG_SZ value of the key, which it makes exist.
+    void SetRegistryValue(const std::string& keyPath, const std::string& name, const std::u16string& text);
+
     // ---- Answers ----
 
     // The generic form: the calls of `step` that the returned rule matches
@@ -179,6 +189,9 @@ public:
     HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) override;
     HRESULT OnCall(const PlatformCall& call) override;
     void OnReference(const ReferenceEvent& event) override;
+    LONG OpenRegistryKey(const std::string& path) override;
+    LONG ReadRegistryValue(const std::string& keyPath, const std::string& name,
+                           kelvo_com::RegistryValue* value) override;
 
 private:
     struct ScriptedClass {
@@ -195,6 +208,12 @@ private:
 
     mutable std::mutex m_mutex;
     std::deque<ScriptedClass> m_classes;
+    struct ScriptedKey {
+        std::string path;
+        std::vector<std::pair<std::string, std::u16string>> values;
+    };
+    ScriptedKey* FindKeyLocked(const std::string& path);
+    std::deque<ScriptedKey> m_keys;
     std::deque<StepRule> m_rules;
     std::vector<PlatformCall> m_calls;
     std::map<PlatformStep, int> m_occurrences;
