@@ -89,7 +89,7 @@ def dll_exports(dll, objdump):
 
 def header_functions(path):
     text = open(path, encoding="ascii").read()
-    return re.findall(r"KELVO_API\s+int\s+KELVO_CALL\s+(\w+)\s*\(", text)
+    return re.findall(r"KELVO_API\s+(?:int|const\s+char\s*\*)\s+KELVO_CALL\s+(\w+)\s*\(", text)
 
 
 def report(problems):
@@ -103,8 +103,9 @@ def check_exports(library, def_file, header):
     listed = def_file_exports(def_file)
     declared = header_functions(header)
     defined = dynamic_symbols(library, "defined")
-    if len(listed) != 7:
-        problems.append(f"{def_file} names {len(listed)} exports, not 7: {listed}")
+    ordinals = [ordinal for _, ordinal in def_file_ordinals(def_file)]
+    if not listed or ordinals != list(range(1, len(listed) + 1)):
+        problems.append(f"{def_file} does not number its exports 1 to {len(listed)}: {ordinals}")
     if sorted(declared) != sorted(listed):
         problems.append(f"{header} declares {sorted(declared)}, {def_file} names {sorted(listed)}")
     if sorted(defined) != sorted(listed):
@@ -194,8 +195,11 @@ def check_mfc(layer, library):
     # the C++ runtime's carry theirs (GLIBCXX_..., CXXABI_...).
     mangled = dynamic_symbols(library, "undefined")
     asked = demangled_symbols(library, "undefined")
+    # The global operator new and delete are the program's to replace (and a
+    # sanitizer's runtime gives them without a version).
     own = sorted(name for name, version in asked.items()
-                 if not version and ("(" in name or "::" in name or name.startswith(SPECIAL_SYMBOL_PREFIXES)))
+                 if not version and ("(" in name or "::" in name or name.startswith(SPECIAL_SYMBOL_PREFIXES))
+                 and not name.startswith(("operator new", "operator delete")))
     foreign = sorted(name for name in own if not in_mfc_namespace(name))
     if foreign:
         problems.append(f"{library} asks for C++ names outside the namespace {MFC_NAMESPACE[:-2]}: {foreign}")
