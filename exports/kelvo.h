@@ -92,6 +92,90 @@
  * The sized functions wait for WMI at most KELVO_DEADLINE_MS milliseconds in
  * all, from the call's start to its return (WMI's own bound on connecting is
  * the same two minutes); past it they give KELVO_E_TIMEOUT.
+ *
+ * ---- The fingerprint ----
+ *
+ * A fingerprint is this machine's identity for one application: a text of
+ * keyed hashes that shows no identifier, that the same key on the same
+ * machine always gives, and in which another key gives unrelated hashes, so
+ * two applications' records cannot be linked. The key is the application's
+ * own, 1 to KELVO_FINGERPRINT_KEY_MAX (1,024) bytes of any value; whoever has
+ * it can test a guessed identifier against the text.
+ *
+ * A fingerprint has up to five parts, each read through WMI (on Linux,
+ * Kelvo's layer) as the identifiers above are:
+ *
+ *   m  MAC        each address of the MAC list (GetMacID's text split at
+ *                 ";;;"), each a value of its own
+ *   p  processor  ProcessorId of Win32_Processor: the 16 hexadecimal digits,
+ *                 not encoded
+ *   d  disk       PNPDeviceID of Win32_DiskDrive, not encoded
+ *   s  system     UUID of Win32_ComputerSystemProduct (on Linux the DMI
+ *                 product_uuid, which only root may read), trimmed, in upper
+ *                 case
+ *   o  OS         the OS's machine id: MachineGuid under
+ *                 HKLM\SOFTWARE\Microsoft\Cryptography in the 64-bit view of
+ *                 the registry; on Linux /etc/machine-id, else
+ *                 /var/lib/dbus/machine-id; trimmed, in lower case
+ *
+ * A part without a value is absent. So are, on purpose, a system UUID that
+ * is not 8-4-4-4-12 hexadecimal digits or is one that many machines share
+ * (all zeros, all F, 03000200-0400-0500-0006-000700080009), and an OS id
+ * that is neither 32 hexadecimal digits nor 8-4-4-4-12.
+ *
+ * The hash of a value v of the part tagged t is the first 16 bytes of
+ * HMAC-SHA-256 under the key over the bytes of t, one zero byte and the bytes
+ * of v, in Base64url without padding (RFC 4648, section 5): 22 characters.
+ * The text is "kelvo1", then each present part in the order m, p, d, s, o as
+ * ";", its tag, "=" and its hashes, the MAC hashes distinct, in byte order
+ * and joined by ",":
+ *
+ *   kelvo1;m=nw5cFhYlD0SWI_NskECb3w;p=qg9eaD7XKxitZzvI2jAMtQ;d=DG1mLQN_5PYc0pRvMUHlaw;o=MGdFxEh4LBsWpUiUBRLi0g
+ *
+ * and "kelvo1" alone when no part is present. With the zero byte it takes at
+ * most KELVO_FINGERPRINT_SIZE(n) bytes for n qualifying adapters.
+ *
+ * KelvoCompareFingerprints (ordinal 12) tells whether a stored fingerprint
+ * and the current one are of the same machine. It reads no machine and
+ * opens no WMI connection, so it may be called on any thread at any time. It
+ * sets *pfPresent to the KELVO_PART_ bits of the parts present in both texts
+ * and *pfMatched to those among them that match: the MAC part when the two
+ * lists share a hash, any other part when its hashes are equal. The texts
+ * must have been made with the same key; with another key nothing matches.
+ *
+ * MAC, disk, system and OS identify a machine; the processor ID, a model
+ * code, only confirms. *pbSameMachine is 1 when
+ *   - at least two identifying parts match; or
+ *   - exactly one identifying part is present in both, it matches, and the
+ *     processor part is present in both and matches;
+ * and 0 otherwise. So one adapter, the disk or the OS may change alone;
+ * machines of one processor model and one disk model are told apart; a
+ * machine whose disk and OS were both replaced is recognised only by its
+ * system UUID. For a stored fingerprint with every part:
+ *
+ *   what changed                        matched        same machine
+ *   nothing                             m p d s o      1
+ *   an adapter replaced, added, or      m p d s o      1 (one address
+ *     taken by a bridge                                   still shared)
+ *   every adapter replaced              p d s o        1
+ *   the disk swapped                    m p s o        1
+ *   the OS reinstalled                  m p d s        1
+ *   the disk and the OS replaced        m p s          1
+ *   ... on a machine without system     m p            0
+ *     UUID (s absent)
+ *   identical hardware elsewhere        p d            0
+ *   another key                         (none)         0
+ *   only m and p present, both match    m p            1
+ *   only m present, it matches          m              0
+ *   no part present (two "kelvo1")      (none)         0
+ *
+ * KELVO_OK, or KELVO_E_INVALID_ARGUMENT when a pointer is null or either
+ * text is not one this format makes: another version prefix, an unknown,
+ * repeated or misplaced tag, a hash that is not 22 Base64url characters as
+ * 16 bytes give them, a part with no hash, MAC hashes out of byte order or
+ * repeated, more than one hash in another part, a separator at the end, or
+ * anything else in the text. On every result but KELVO_OK the outputs are
+ * untouched.
  */
 #ifndef KELVO_H
 #define KELVO_H
@@ -144,6 +228,20 @@ typedef uint32_t KELVO_SIZE;
 /* Memory ran out during the call. */
 #define KELVO_E_OUT_OF_MEMORY 5
 
+/* The longest application key of a fingerprint, in bytes. */
+#define KELVO_FINGERPRINT_KEY_MAX 1024
+/* The longest fingerprint of a machine with n qualifying adapters, in bytes
+   with the terminating zero: "kelvo1" (6), ";m=" and the MAC hashes with a
+   "," between two (23n + 2), 25 for each other part, and the zero. */
+#define KELVO_FINGERPRINT_SIZE(n) ((n) > 0 ? 23 * (n) + 109 : 107)
+
+/* The parts of a fingerprint, as KelvoCompareFingerprints reports them. */
+#define KELVO_PART_MAC 1u
+#define KELVO_PART_PROCESSOR 2u
+#define KELVO_PART_DISK 4u
+#define KELVO_PART_SYSTEM 8u
+#define KELVO_PART_OS 16u
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -171,6 +269,11 @@ KELVO_API int KELVO_CALL GetHardwareIDAExBuf(char* pszMacList, KELVO_SIZE* pcbMa
 
 /* GetMacID's text into a sized buffer; a KELVO_ result. */
 KELVO_API int KELVO_CALL GetMacIDBuf(char* pszMacList, KELVO_SIZE* pcbMacList);
+
+/* Which parts of two fingerprints match, and whether by the rule above they
+   are of the same machine; a KELVO_ result. */
+KELVO_API int KELVO_CALL KelvoCompareFingerprints(const char* pszStored, const char* pszCurrent,
+                                                  unsigned* pfPresent, unsigned* pfMatched, int* pbSameMachine);
 
 #ifdef __cplusplus
 }  /* extern "C" */

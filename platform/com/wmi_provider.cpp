@@ -110,6 +110,18 @@ const char* PlatformStepName(PlatformStep step) {
             return "RegGetValue";
         case PlatformStep::RegCloseKey:
             return "RegCloseKey";
+        case PlatformStep::BCryptOpenAlgorithmProvider:
+            return "BCryptOpenAlgorithmProvider";
+        case PlatformStep::BCryptCloseAlgorithmProvider:
+            return "BCryptCloseAlgorithmProvider";
+        case PlatformStep::BCryptCreateHash:
+            return "BCryptCreateHash";
+        case PlatformStep::BCryptHashData:
+            return "BCryptHashData";
+        case PlatformStep::BCryptFinishHash:
+            return "BCryptFinishHash";
+        case PlatformStep::BCryptDestroyHash:
+            return "BCryptDestroyHash";
     }
     return "?";
 }

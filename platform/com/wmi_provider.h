@@ -69,6 +69,12 @@ enum class PlatformStep {
     RegOpenKeyEx,
     RegGetValue,
     RegCloseKey,
+    BCryptOpenAlgorithmProvider,
+    BCryptCloseAlgorithmProvider,
+    BCryptCreateHash,
+    BCryptHashData,
+    BCryptFinishHash,
+    BCryptDestroyHash,
 };
 
 KELVO_COM_API const char* PlatformStepName(PlatformStep step);
@@ -86,6 +92,12 @@ KELVO_COM_API const char* PlatformStepName(PlatformStep step);
 //   RegOpenKeyEx       {key, subkey, options, access}
 //   RegGetValue        {key, subkey, value, flags}
 //   RegCloseKey        {key}
+//   BCryptOpenAlgorithmProvider   {algorithm, implementation, flags}
+//   BCryptCloseAlgorithmProvider  {flags}
+//   BCryptCreateHash   {hash object, hash object size, secret size, flags}
+//   BCryptHashData     {input size, flags}
+//   BCryptFinishHash   {output size, flags}
+//   BCryptDestroyHash  {}
 // How each argument is written:
 //   - a pointer that is not text (reserved, outer, context, identity):
 //     "null" or "set";
@@ -102,7 +114,11 @@ KELVO_COM_API const char* PlatformStepName(PlatformStep step);
 //   - a registry key: the path it names, from its root key
 //     ("HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE\SOFTWARE"), "null" for
 //     null and "invalid" for a handle that names no open key; options,
-//     access and flags as flags ("0x20119").
+//     access and flags as flags ("0x20119");
+//   - CNG's sizes in unsigned decimal; its algorithm and implementation as
+//     text. No key and no data hashed is written. A negative answer to a
+//     CNG step is the NTSTATUS the call returns (E_OUTOFMEMORY as
+//     STATUS_NO_MEMORY).
 // So Connect's usual calls read (the texts themselves, not C literals) {"null"}, {"{4590F811-...}", "null", "0x1",
 // "{DC12A687-...}"}, {"\\.\root\cimv2", "null", "null", "null", "0x0",
 // "null", "null"}, {"10", "0", "null", "3", "3", "null", "0"}, and a query's

@@ -103,9 +103,10 @@ def check_exports(library, def_file, header):
     listed = def_file_exports(def_file)
     declared = header_functions(header)
     defined = dynamic_symbols(library, "defined")
+    # Every export keeps its ordinal for good: each has one, and no two share it.
     ordinals = [ordinal for _, ordinal in def_file_ordinals(def_file)]
-    if not listed or ordinals != list(range(1, len(listed) + 1)):
-        problems.append(f"{def_file} does not number its exports 1 to {len(listed)}: {ordinals}")
+    if None in ordinals or len(set(ordinals)) != len(ordinals):
+        problems.append(f"{def_file} gives its exports missing or shared ordinals: {def_file_ordinals(def_file)}")
     if sorted(declared) != sorted(listed):
         problems.append(f"{header} declares {sorted(declared)}, {def_file} names {sorted(listed)}")
     if sorted(defined) != sorted(listed):

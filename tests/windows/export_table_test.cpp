@@ -1,12 +1,13 @@
-// Kelvo.dll as a file: a 32-bit x86 DLL whose export table holds the seven
-// functions under their plain names with the ordinals 1 to 7 and nothing
-// else, found by a host under the name and under the ordinal alike, with the
+// Kelvo.dll as a file: a 32-bit x86 DLL whose export table holds its
+// functions under their plain names with the ordinals of kelvo.def and
+// nothing else, found by a host under the name and under the ordinal alike, with the
 // C calling convention, and needing no runtime DLL of the compiler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "tests/windows/binary_folder.h"
 #include "tests/windows/fresh_thread.h"
@@ -31,6 +32,7 @@ const ExpectedExport kExpectedExports[] = {
     {"GetHardwareIDABuf", 5, 6},
     {"GetHardwareIDAExBuf", 6, 6},
     {"GetMacIDBuf", 7, 2},
+    {"KelvoCompareFingerprints", 12, 5},
 };
 
 std::string Lowercase(std::string text) {
@@ -46,17 +48,26 @@ TEST(ExportTableTest, FileIsA32BitX86Dll) {
     EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_32BIT_MACHINE);
 }
 
-TEST(ExportTableTest, ExactlyTheSevenFunctionsUnderPlainNamesAndOrdinalsOneToSeven) {
+TEST(ExportTableTest, ExactlyTheFunctionsOfKelvoDefUnderPlainNamesAndTheirOrdinals) {
     const PeFile pe = ReadPeFile(BinaryPath(L"Kelvo.dll"));
     EXPECT_EQ(pe.strExportName, "Kelvo.dll");
     EXPECT_EQ(pe.nOrdinalBase, 1u);
-    ASSERT_EQ(pe.exports.size(), std::size(kExpectedExports));
-    for (size_t i = 0; i < pe.exports.size(); ++i) {
+    // An ordinal that kelvo.def leaves free is a slot without an address and
+    // without a name.
+    std::vector<PeExport> used;
+    for (const PeExport& entry : pe.exports) {
+        if (entry.nRva != 0) {
+            used.push_back(entry);
+        } else {
+            EXPECT_TRUE(entry.strName.empty()) << entry.nOrdinal;
+        }
+    }
+    ASSERT_EQ(used.size(), std::size(kExpectedExports));
+    for (size_t i = 0; i < used.size(); ++i) {
         SCOPED_TRACE(kExpectedExports[i].pszName);
-        EXPECT_EQ(pe.exports[i].strName, kExpectedExports[i].pszName);
-        EXPECT_EQ(pe.exports[i].nOrdinal, kExpectedExports[i].nOrdinal);
-        EXPECT_NE(pe.exports[i].nRva, 0u);
-        EXPECT_FALSE(pe.exports[i].bForwarded);
+        EXPECT_EQ(used[i].strName, kExpectedExports[i].pszName);
+        EXPECT_EQ(used[i].nOrdinal, kExpectedExports[i].nOrdinal);
+        EXPECT_FALSE(used[i].bForwarded);
     }
 }
 
@@ -99,8 +110,8 @@ TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
 
 // Every export leaves its arguments on the stack for the caller to remove.
 // The calls return at once and write nothing: the original four run on an
-// MTA thread, where they return 0, and the sized ones get null size
-// pointers, which they refuse.
+// MTA thread, where they return 0, and the others get null pointers, which
+// they refuse.
 TEST(ExportTableTest, ExportsUseTheCCallingConvention) {
     LoadedLibrary library(L"Kelvo.dll");
     ASSERT_TRUE(library);
