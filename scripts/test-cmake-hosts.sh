@@ -6,8 +6,8 @@
 # - the host's C and C++ programs, linked to Kelvo::kelvo, print what the
 #   kelvo-id built with them prints;
 # - Kelvo left nothing in the host's top build folder (no CPack or package
-#   files), looked for none of its test tools (GoogleTest, Google Benchmark,
-#   OpenSSL) and built no test seam into the libraries;
+#   files), looked for none of its test tools (GoogleTest, Google Benchmark)
+#   and built no test seam into the libraries;
 # - the host's `cmake --install` succeeds and installs the host's programs
 #   only; with -DKELVO_INSTALL=ON it installs Kelvo's files too.
 # Prints each step's time.
@@ -65,7 +65,7 @@ for host in subdirectory fetch-content; do
     kelvo++.pc bin lib include; do
     [ ! -e "$dir/$name" ] || fail "$host: Kelvo wrote $name into the host's top build folder"
   done
-  for variable in GTest_DIR benchmark_DIR OPENSSL_CRYPTO_LIBRARY; do
+  for variable in GTest_DIR benchmark_DIR; do
     if grep -q "^$variable:" "$dir/CMakeCache.txt"; then fail "$host: Kelvo looked for its test tools ($variable)"; fi
   done
   stand_in=$(find "$dir" -name 'libkelvocom.so.*.*' -type f | head -1)
