@@ -8,7 +8,8 @@
 #   <prefix>/lib/libkelvo.so.1 ...            Linux: the library, its MFC-style
 #                                             layer and its platform stand-in
 #   <prefix>/bin/Kelvo.dll, kelvomfc.dll      Windows, with lib/libKelvo.dll.a,
-#                                             lib/libkelvomfc.dll.a, lib/kelvo.def
+#                                             lib/libkelvomfc.dll.a (mingw),
+#                                             lib/kelvo.lib (MSVC), lib/kelvo.def
 #   <prefix>/bin/kelvo-id                     and share/man/man1/kelvo-id.1
 #   <prefix>/lib/cmake/Kelvo/                 find_package(Kelvo): Kelvo::kelvo
 #   <prefix>/lib/pkgconfig/kelvo.pc           pkg-config --cflags --libs kelvo (C)
@@ -36,8 +37,13 @@ if(PROJECT_IS_TOP_LEVEL)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_SOURCE_GENERATOR "")
   if(WIN32)
+    # kelvo-<version>-win32.zip for x86, kelvo-<version>-win64.zip for x64.
     set(CPACK_GENERATOR ZIP)
-    set(CPACK_SYSTEM_NAME win32)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(CPACK_SYSTEM_NAME win32)
+    else()
+      set(CPACK_SYSTEM_NAME win64)
+    endif()
     set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
   else()
     set(CPACK_GENERATOR DEB)
@@ -79,7 +85,8 @@ install(TARGETS ${KELVO_INSTALLED_LIBRARIES}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS kelvo-id RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/exports/kelvo.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  get_target_property(KELVO_MSVC_LIBRARY kelvo_msvc_lib KELVO_LIBRARY_FILE)
+  install(FILES ${PROJECT_SOURCE_DIR}/exports/kelvo.def ${KELVO_MSVC_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
 # The public headers, where the build tree's include folder has them

@@ -3,13 +3,14 @@
 #   run-under-wine.sh PREFIX PROGRAM [ARGUMENTS...]
 # The toolchain passes the build folder's own Wine prefix as PREFIX, so the
 # tests never touch the user's ~/.wine; a WINEPREFIX in the environment wins.
-# The first program to run makes the prefix (32-bit), the others wait for it.
+# The first program to run makes the prefix (64-bit, which runs the
+# programs of both architectures), the others wait for it.
 set -eu
 prefix=$1
 shift
 
 WINEPREFIX=${WINEPREFIX:-$prefix}
-WINEARCH=win32
+WINEARCH=win64
 WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko: nothing here needs .NET or HTML, and asking for them
 # would stop a fresh prefix with a dialog.

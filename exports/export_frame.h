@@ -1,6 +1,6 @@
 // The frame every export runs: connect, query, disconnect, hand out. Once
 // Connect has succeeded, the connection is closed on every way out of the
-// frame, so an exception passing through an export (memory exhaustion in the
+// frame, so an exception ending an export early (memory exhaustion in the
 // string class) still leaves COM on the thread as it found it.
 #pragma once
 
@@ -33,6 +33,26 @@ private:
     CWmiConnection& m_connection;
     BOOL m_bOpen;
 };
+
+// The edge of the four original exports, for an exception from the string
+// class (memory running out) inside call. On Linux every module shares the
+// system's one C++ runtime, and the exception passes on to the caller. On
+// Windows every module carries its own copy of the compiler's runtime, and
+// no exception can unwind from this library's frames into the caller's (on
+// x86 the process would end): the export gives FALSE there instead, having
+// written nothing.
+template <typename Call>
+BOOL RunOriginalExport(Call&& call) {
+#if defined(_WIN32)
+    try {
+        return call();
+    } catch (...) {
+        return FALSE;
+    }
+#else
+    return call();
+#endif
+}
 
 // Copies the text with its terminating zero byte into the caller's buffer.
 inline void CopyToBuffer(const CString& strText, char* pszBuffer) {

@@ -5,17 +5,19 @@
 BOOL KELVO_CALL GetMacID(char* pszMacList) {
     if (pszMacList == nullptr) return FALSE;
 
-    CWmiConnection connection;
-    CString strMacList;
-    CConnectedScope scope(connection);
-    if (!scope.IsOpen()) return FALSE;
+    return RunOriginalExport([&]() -> BOOL {
+        CWmiConnection connection;
+        CString strMacList;
+        CConnectedScope scope(connection);
+        if (!scope.IsOpen()) return FALSE;
 
-    {
-        CNetworkAdapterQuery query(&connection);
-        query.GetMacAddressList(strMacList);
-    }
+        {
+            CNetworkAdapterQuery query(&connection);
+            query.GetMacAddressList(strMacList);
+        }
 
-    scope.Close();
-    CopyToBuffer(strMacList, pszMacList);
-    return TRUE;
+        scope.Close();
+        CopyToBuffer(strMacList, pszMacList);
+        return TRUE;
+    });
 }

@@ -5,20 +5,34 @@
 #include "exports/kelvo.h"
 
 BOOL KELVO_CALL GetHardwareID(CString& strMac, CString& strProcessorID, CString& strDiskDriveID) {
-    CWmiConnection connection;
-    CBase64Coder coder;
-    CConnectedScope scope(connection);
-    if (!scope.IsOpen()) return FALSE;
+    return RunOriginalExport([&]() -> BOOL {
+        CWmiConnection connection;
+        CBase64Coder coder;
+        // The queries start from the caller's texts and work on copies, which
+        // replace the caller's strings only once the connection is closed: a
+        // call that ends early leaves them as they were.
+        CString strMacText(strMac);
+        CString strProcessorText(strProcessorID);
+        CString strDiskText(strDiskDriveID);
+        CConnectedScope scope(connection);
+        if (!scope.IsOpen()) return FALSE;
 
-    QueryHardwareIdentity(connection, coder, strMac, strProcessorID, strDiskDriveID, MacText::FirstAdapter);
-    scope.Close();
-    return TRUE;
+        QueryHardwareIdentity(connection, coder, strMacText, strProcessorText, strDiskText, MacText::FirstAdapter);
+        scope.Close();
+        // In the order the queries wrote them.
+        strProcessorID = static_cast<CString&&>(strProcessorText);
+        strDiskDriveID = static_cast<CString&&>(strDiskText);
+        strMac = static_cast<CString&&>(strMacText);
+        return TRUE;
+    });
 }
 
 BOOL KELVO_CALL GetHardwareIDA(char* pszMac, char* pszProcessorID, char* pszDiskDriveID) {
-    return CopyHardwareIdentity(MacText::FirstAdapter, pszMac, pszProcessorID, pszDiskDriveID);
+    return RunOriginalExport(
+        [&] { return CopyHardwareIdentity(MacText::FirstAdapter, pszMac, pszProcessorID, pszDiskDriveID); });
 }
 
 BOOL KELVO_CALL GetHardwareIDAEx(char* pszMacList, char* pszProcessorID, char* pszDiskDriveID) {
-    return CopyHardwareIdentity(MacText::AllAdapters, pszMacList, pszProcessorID, pszDiskDriveID);
+    return RunOriginalExport(
+        [&] { return CopyHardwareIdentity(MacText::AllAdapters, pszMacList, pszProcessorID, pszDiskDriveID); });
 }

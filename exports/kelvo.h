@@ -67,7 +67,8 @@
  *
  * GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and GetMacID (ordinals 1
  * to 4 of Kelvo.dll) return 1 when the WMI connection opened and the texts
- * were written, 0 when it could not be opened; on 0 nothing is written. Their
+ * were written, 0 when it could not be opened (on Windows, also when memory
+ * ran out: see Exceptions); on 0 nothing is written. Their
  * char* outputs carry no size: each buffer must hold its whole text and the
  * terminating zero byte (see Sizes). A null pointer among them gives 0 at
  * once, with nothing written and COM untouched. They wait for WMI as long as
@@ -176,6 +177,28 @@
  * repeated, more than one hash in another part, a separator at the end, or
  * anything else in the text. On every result but KELVO_OK the outputs are
  * untouched.
+ *
+ * ---- Exceptions ----
+ *
+ * No function here throws to a C host, and none but GetHardwareID,
+ * GetHardwareIDA, GetHardwareIDAEx, GetMacID and CString's members throws
+ * to any host: the others report memory running out as
+ * KELVO_E_OUT_OF_MEMORY. What a C++ host can catch:
+ *
+ *   - Windows, x86 and x64 alike: nothing from the functions. Every module
+ *     (Kelvo.dll, kelvomfc.dll, the host) carries its own copy of the
+ *     compiler's runtime, and an exception cannot unwind from one copy's
+ *     frames into another's (on x86 the process would end), so no exception
+ *     leaves Kelvo.dll or kelvomfc.dll: GetHardwareID, GetHardwareIDA,
+ *     GetHardwareIDAEx and GetMacID return 0, with nothing written, when
+ *     memory runs out.
+ *   - Linux: every module shares the system's C++ runtime, and those four
+ *     let the string class's CMemoryException (a std::bad_alloc) pass to the
+ *     caller, with nothing written.
+ *   - Both: CString's own members throw CMemoryException when memory runs
+ *     out and CInvalidArgException (a std::invalid_argument) for a bad index.
+ *     The header's inline code throws them, in the host's own module, so the
+ *     host catches them with whichever runtime it links, static or shared.
  */
 #ifndef KELVO_H
 #define KELVO_H

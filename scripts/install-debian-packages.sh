@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kelvo needs on Debian: the native
-# toolchain and test libraries; with --with-windows, for the Windows build
-# mingw-w64 (i686) with wine32, and for the header checks mingw-w64's x86_64
-# compilers and clang (MSVC mode); with --with-checks, clang with its sanitizer
-# and libFuzzer runtimes, and valgrind, for the thread, fuzz and memory
-# checks. Runs apt-get as root, through sudo when not root.
+# toolchain, test libraries and mono; with --with-windows, for the Windows
+# builds mingw-w64 (i686 and x86_64) with Wine, llvm, clang and lld (clang
+# also compiles the header checks in MSVC mode); with
+# --with-checks, clang with its sanitizer and libFuzzer runtimes, and
+# valgrind, for the thread, fuzz and memory checks. Runs apt-get as root,
+# through sudo when not root.
 set -euo pipefail
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# iproute2: ip, with which the provider tests make a network namespace of their own.
+# iproute2: ip, with which the provider tests make a network namespace of their own;
+# mono-mcs and mono-runtime: the C# example, built and run against the installed build.
 native=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev
-        python3 file groff-base iproute2)
-windows=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32 file
-         g++-mingw-w64-x86-64 clang)
+        python3 file groff-base iproute2 mono-mcs mono-runtime)
+# Both Windows architectures: mingw-w64 for x86 (i686) and x64 (x86_64), in
+# both thread variants (a host's default g++ is the win32 one); Wine for
+# both (wine64 runs a 64-bit prefix, wine32 its 32-bit programs); llvm's
+# dlltool for kelvo.lib, clang and lld-link for the MSVC-style host.
+windows=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 mingw-w64-i686-dev
+         binutils-mingw-w64-i686
+         g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev
+         binutils-mingw-w64-x86-64
+         wine wine32 wine64 llvm clang lld file)
 checks=(clang libclang-rt-14-dev valgrind)
 
 want=("${native[@]}")

@@ -2,7 +2,7 @@
 # Builds Kelvo as it is installed (Release, without tests), installs it into
 # a temporary prefix and uses it there as a host developer would: checks what
 # was installed and what the libraries export, compiles kelvo.h as C and C++
-# hosts do, builds and runs the C, C++ and Python examples against that
+# hosts do, builds and runs the C, C++, Python and C# examples against that
 # prefix only, and builds the Debian package and checks its contents. Prints
 # each step's time.
 #   scripts/test-install.sh [BUILD_FOLDER]   (default: build/install)
@@ -108,11 +108,20 @@ pkg-config --libs kelvo | grep -q kelvomfc && fail "kelvo.pc gives a C host the 
 python3 examples/python/kelvo_example.py "$libdir/libkelvo.so.1" >"$work/python_example.out"
 same_output "$work/identity-all" "$work/python_example.out" "the Python example's output"
 
+# The C# binding and example, built by mono's compiler; mono's DllImport of
+# "kelvo" finds libkelvo.so through the loader's path.
+mcs -warnaserror -out:"$work/csharp_example.exe" examples/csharp/Kelvo.cs examples/csharp/KelvoExample.cs
+LD_LIBRARY_PATH=$libdir LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/csharp_loads" mono "$work/csharp_example.exe" \
+  >"$work/csharp_example.out"
+same_output "$work/identity" "$work/csharp_example.out" "the C# example's output"
+loaded=$(sed -n 's/.*calling init: \(.*libkelvo\.so.*\)$/\1/p' "$work"/csharp_loads.*)
+[ "$(dirname "$loaded")" = "$libdir" ] || fail "the C# example loaded Kelvo from '$loaded'"
+
 for program in "$work/c_example" "$work/cpp/kelvo_example" "$work/cpp_pkg_config_example"; do
   LD_LIBRARY_PATH=$libdir ldd "$program" | grep kelvo | grep -vF "=> $libdir/" && fail "$program loads Kelvo from elsewhere"
 done
 unset PKG_CONFIG_LIBDIR
-step "built and ran the C, C++ and Python examples and the host with its own COM names against the prefix"
+step "built and ran the C, C++, Python and C# examples and the host with its own COM names against the prefix"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kelvo_*_*.deb)

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Cross-builds Kelvo as it ships for Windows (Release, without tests), makes
-# the zip, and uses the zip's contents as a Windows host developer would:
-# checks the DLL's exports and that the binaries are stripped, compiles
-# kelvo.h with mingw-w64 as C and C++ hosts do, cross-builds the C example
-# against the zip with pkg-config and the C++ one with its CMake package, and
-# runs them and kelvo-id.exe under Wine from the zip's bin folder. Prints
-# each step's time.
-#   scripts/test-windows-package.sh [BUILD_FOLDER]   (default: build/windows-package,
-#   the preset windows-x86-package)
+# Cross-builds Kelvo as it ships for one Windows architecture (Release,
+# without tests), makes its zip, and uses the zip's contents as Windows host
+# developers would:
+#   - checks the files, that the binaries are stripped, the DLL's exports,
+#     that nothing in bin/ needs a DLL that is neither beside it nor
+#     Windows' own, and the names kelvo.lib gives MSVC hosts;
+#   - compiles kelvo.h as C and C++ hosts do, with both mingw-w64 compilers
+#     and with clang in MSVC mode;
+#   - builds hosts against the zip: the C example with pkg-config, the C++
+#     example with its CMake package, a C++ host with the compiler's runtime
+#     linked statically and the same host built the default way (with the
+#     compiler's runtime DLLs), and a host as MSVC builds one (clang in MSVC
+#     mode, lld-link, kelvo.lib, no C runtime);
+#   - runs them and kelvo-id.exe under Wine, each host's texts compared with
+#     kelvo-id.exe's.
+# Prints each step's time.
+#   scripts/test-windows-package.sh [BUILD_FOLDER] [TRIPLE]
+# BUILD_FOLDER defaults to build/windows-package, TRIPLE (i686-w64-mingw32 or
+# x86_64-w64-mingw32) to i686-w64-mingw32; the build is the preset
+# windows-x86-package or windows-x64-package.
 # Uses the Wine prefix of WINEPREFIX when it is set up (test-windows.sh's, with
-# its server running), else one of its own that it stops at the end.
+# its server running), else a 64-bit one of its own that it stops at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,9 +29,14 @@ case "$build" in
   /*) ;;
   *) build="$PWD/$build" ;;
 esac
+triple=${2:-i686-w64-mingw32}
+case "$triple" in
+  i686-w64-mingw32) system=win32 architecture=x86 msvc_target=i686-pc-windows-msvc lld_machine=x86 dlltool_machine=i386 ;;
+  x86_64-w64-mingw32) system=win64 architecture=x64 msvc_target=x86_64-pc-windows-msvc lld_machine=x64 dlltool_machine=i386:x86-64 ;;
+  *) echo "test-windows-package: unknown triple $triple" >&2; exit 2 ;;
+esac
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-triple=i686-w64-mingw32
 
 work=$(mktemp -d)
 own_wine=no
@@ -35,25 +51,25 @@ trap cleanup EXIT
 
 started=$SECONDS
 step() {
-  echo "test-windows-package: $1 ($((SECONDS - started)) s)"
+  echo "test-windows-package ($architecture): $1 ($((SECONDS - started)) s)"
   started=$SECONDS
 }
 fail() {
-  echo "test-windows-package: $*" >&2
+  echo "test-windows-package ($architecture): $*" >&2
   exit 1
 }
 
-cmake --preset windows-x86-package -B "$build" >/dev/null
+cmake --preset "windows-$architecture-package" -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs"
 step "cross-built without tests"
 
-rm -f "$build"/kelvo-*-win32.zip
+rm -f "$build"/kelvo-*-win*.zip
 (cd "$build" && cpack -G ZIP >/dev/null)
-zip=$(ls "$build"/kelvo-*-win32.zip)
+zip=$(ls "$build"/kelvo-*-$system.zip)
 (cd "$work" && cmake -E tar xf "$zip")
-root=$(ls -d "$work"/kelvo-*-win32)
-for file in bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe lib/libKelvo.dll.a lib/libkelvomfc.dll.a lib/kelvo.def \
-  include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h lib/cmake/Kelvo/KelvoConfig.cmake \
+root=$(ls -d "$work"/kelvo-*-$system)
+for file in bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe lib/libKelvo.dll.a lib/libkelvomfc.dll.a lib/kelvo.lib \
+  lib/kelvo.def include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h lib/cmake/Kelvo/KelvoConfig.cmake \
   lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc lib/pkgconfig/kelvo++.pc share/man/man1/kelvo-id.1; do
   [ -e "$root/$file" ] || fail "not in the zip: $file"
 done
@@ -61,18 +77,34 @@ for binary in "$root"/bin/*; do
   if $triple-objdump -h "$binary" | grep -q '\.debug'; then fail "not stripped: $binary"; fi
 done
 python3 tests/install/check_symbols.py dll-exports "$root/bin/Kelvo.dll" exports/kelvo.def $triple-objdump
+python3 tests/install/check_symbols.py dll-imports "$root/bin" $triple-objdump
+python3 tests/install/check_symbols.py msvc-import-library "$root/lib/kelvo.lib" exports/kelvo.def llvm-nm $architecture
 step "made $(basename "$zip") ($(stat -c %s "$zip") bytes)"
+echo "test-windows-package ($architecture): $(basename "$zip") holds:"
+(cd "$work" && find "$(basename "$root")" -type f -printf '  %s %p\n' | sort -k2)
 
 # The header as every Windows compiler sees it: both mingw-w64 compilers,
 # and clang in MSVC mode for x86 and x64.
 bash scripts/check-installed-header.sh "$root" $triple-gcc $triple-g++ windows
-bash scripts/check-installed-header.sh "$root" x86_64-w64-mingw32-gcc x86_64-w64-mingw32-g++ windows
+# The other mingw-w64 compiler too (the header is the same for both
+# architectures), and clang in MSVC mode, for x86 and x64.
+if [ "$architecture" = x86 ]; then
+  bash scripts/check-installed-header.sh "$root" x86_64-w64-mingw32-gcc x86_64-w64-mingw32-g++ windows
+else
+  bash scripts/check-installed-header.sh "$root" i686-w64-mingw32-gcc i686-w64-mingw32-g++ windows
+fi
 bash scripts/check-installed-header.sh "$root" clang clang++ msvc
-# pkg-config reads the zip's kelvo.pc alone; the program goes beside the
-# DLLs, where a Windows host ships it.
+# Every host goes beside the DLLs in bin/, where a Windows host ships its
+# program; pkg-config reads the zip's kelvo.pc (C hosts) or kelvo++.pc (C++
+# hosts, with the MFC-style layer) alone: pc_flags MODULE FLAGS...
+pc_flags() {
+  local module=$1
+  shift
+  PKG_CONFIG_LIBDIR="$root/lib/pkgconfig" pkg-config "$@" "$module"
+}
 # shellcheck disable=SC2046  # pkg-config's flags are words
 $triple-gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c \
-  $(PKG_CONFIG_LIBDIR="$root/lib/pkgconfig" pkg-config --cflags --libs kelvo) -o "$root/bin/kelvo_example.exe"
+  $(pc_flags kelvo --cflags --libs) -o "$root/bin/kelvo_example.exe"
 # The C++ example finds the zip's CMake package (the toolchain confines
 # package searches to its own root, so the package folder is named).
 cmake -S examples/cpp -B "$work/cpp" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$triple.cmake" \
@@ -81,7 +113,48 @@ cmake --build "$work/cpp" >/dev/null
 cp "$work/cpp/kelvo_example.exe" "$root/bin/kelvo_cpp_example.exe"
 step "cross-built the C and C++ examples against the zip"
 
-export WINEARCH=win32
+# A C++ host with the compiler's runtime of its own, linked statically; then
+# the same host built the default way, which needs the compiler's runtime
+# DLLs: they are the host's to ship, so they go beside it in a folder of its
+# own, with copies of Kelvo's two DLLs, and not into the zip's bin/.
+# shellcheck disable=SC2046
+$triple-g++ -std=c++17 -Wall -Wextra -Werror -static-libgcc -static-libstdc++ tests/windows_hosts/cpp_runtime_host.cpp \
+  $(pc_flags kelvo++ --cflags --libs) -o "$root/bin/cpp_static_runtime_host.exe"
+shared_host="$work/shared-runtime-host"
+mkdir "$shared_host"
+# shellcheck disable=SC2046
+$triple-g++ -std=c++17 -Wall -Wextra -Werror tests/windows_hosts/cpp_runtime_host.cpp \
+  $(pc_flags kelvo++ --cflags --libs) -o "$shared_host/cpp_shared_runtime_host.exe"
+cp "$root/bin/Kelvo.dll" "$root/bin/kelvomfc.dll" "$shared_host/"
+for imported in $($triple-objdump -p "$shared_host/cpp_shared_runtime_host.exe" | sed -n 's/^\s*DLL Name: //p'); do
+  runtime_dll=$($triple-g++ -print-file-name="$imported")
+  [ -f "$runtime_dll" ] && cp "$runtime_dll" "$shared_host/"
+  # libstdc++ of the posix variant needs winpthread, which sits with the
+  # target's libraries rather than the compiler's.
+  [ -f "/usr/$triple/lib/$imported" ] && cp "/usr/$triple/lib/$imported" "$shared_host/"
+done
+python3 tests/install/check_symbols.py dll-imports "$shared_host" $triple-objdump
+step "built the C++ host with a static and with a shared compiler runtime"
+
+# The host as MSVC builds it: clang in MSVC mode compiles kelvo.h and the
+# host, lld-link links kelvo.lib and a kernel32 import library made from
+# kernel32.def (the decorated names on x86, where "-k" gives the DLL's plain
+# ones), with no C runtime.
+if [ "$architecture" = x86 ]; then
+  cp tests/windows_hosts/kernel32.def "$work/kernel32.def"
+  kill_at=-k
+else
+  sed 's/@[0-9]*$//' tests/windows_hosts/kernel32.def >"$work/kernel32.def"
+  kill_at=
+fi
+llvm-dlltool -m $dlltool_machine -d "$work/kernel32.def" -l "$work/kernel32.lib" $kill_at
+clang --target=$msvc_target -std=c99 -Wall -Wextra -Werror -pedantic -O2 -ffreestanding -fno-stack-protector \
+  -I"$root/include" -c tests/windows_hosts/msvc_host.c -o "$work/msvc_host.obj"
+lld-link /nologo /nodefaultlib /entry:HostEntry /subsystem:console /machine:$lld_machine \
+  /out:"$root/bin/msvc_host.exe" "$work/msvc_host.obj" "$root/lib/kelvo.lib" "$work/kernel32.lib"
+step "built the MSVC-style host against kelvo.lib"
+
+export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -90,17 +163,36 @@ if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1
   wineserver --wait
 fi
-wine "$root/bin/kelvo-id.exe" --all </dev/null >"$work/identity-all"
-wine "$root/bin/kelvo_example.exe" </dev/null >"$work/c_example.out"
-cmp -s "$work/identity-all" "$work/c_example.out" ||
-  { diff "$work/identity-all" "$work/c_example.out" >&2 || true; fail "the C example's output under Wine differs from kelvo-id.exe's"; }
-wine "$root/bin/kelvo-id.exe" </dev/null >"$work/identity"
-wine "$root/bin/kelvo_cpp_example.exe" </dev/null >"$work/cpp_example.out"
-cmp -s "$work/identity" "$work/cpp_example.out" ||
-  { diff "$work/identity" "$work/cpp_example.out" >&2 || true; fail "the C++ example's output under Wine differs from kelvo-id.exe's"; }
+# Runs a program under Wine into a file, its line ends as a Linux program's:
+# run_host OUTPUT PROGRAM [ARGUMENTS...]
+run_host() {
+  local output=$1 status=0
+  shift
+  wine "$@" </dev/null >"$output.raw" || status=$?
+  [ "$status" -eq 0 ] || fail "$(basename "$1") exited with status $status"
+  tr -d '\r' <"$output.raw" >"$output"
+}
+# same_as EXPECTED OUTPUT WHAT
+same_as() {
+  cmp -s "$1" "$2" || { diff "$1" "$2" >&2 || true; fail "$3's output under Wine differs from kelvo-id.exe's"; }
+}
+run_host "$work/identity-all" "$root/bin/kelvo-id.exe" --all
+run_host "$work/identity" "$root/bin/kelvo-id.exe"
+[ -s "$work/identity" ] || fail "kelvo-id.exe printed nothing"
+run_host "$work/c_example.out" "$root/bin/kelvo_example.exe"
+same_as "$work/identity-all" "$work/c_example.out" "the C example"
+run_host "$work/cpp_example.out" "$root/bin/kelvo_cpp_example.exe"
+same_as "$work/identity" "$work/cpp_example.out" "the C++ example"
+run_host "$work/static_host.out" "$root/bin/cpp_static_runtime_host.exe"
+same_as "$work/identity" "$work/static_host.out" "the C++ host with a static runtime"
+run_host "$work/shared_host.out" "$shared_host/cpp_shared_runtime_host.exe"
+same_as "$work/identity" "$work/shared_host.out" "the C++ host with a shared runtime"
+run_host "$work/msvc_host.out" "$root/bin/msvc_host.exe"
+same_as "$work/identity" "$work/msvc_host.out" "the MSVC-style host"
 version=$(wine "$root/bin/kelvo-id.exe" --version </dev/null | tr -d '\r')
-[ "$version" = "kelvo-id $(basename "$root" | sed 's/^kelvo-\(.*\)-win32$/\1/')" ] || fail "kelvo-id.exe --version says '$version'"
-step "ran the examples and kelvo-id.exe under Wine"
+[ "$version" = "kelvo-id $(basename "$root" | sed "s/^kelvo-\(.*\)-$system\$/\1/")" ] ||
+  fail "kelvo-id.exe --version says '$version'"
+step "ran kelvo-id.exe and the five hosts under Wine"
 
-echo "test-windows-package: stripped sizes in bytes:"
+echo "test-windows-package ($architecture): stripped sizes in bytes:"
 (cd "$root" && stat -c '  %s %n' bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe)

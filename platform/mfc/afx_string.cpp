@@ -15,18 +15,11 @@ namespace {
 // built, moved and emptied without any chance of failure.
 char g_chNil[1] = {'\0'};
 
-char* AllocChars(int nLength) {
-    try {
-        return new char[static_cast<size_t>(nLength) + 1];
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
-}
+// A block for nLength characters and the zero byte; null when memory ran out.
+char* AllocChars(int nLength) noexcept { return new (std::nothrow) char[static_cast<size_t>(nLength) + 1]; }
 
-int SafeLength(size_t nLength) {
-    if (nLength > static_cast<size_t>(INT_MAX - 1)) AfxThrowMemoryException();
-    return static_cast<int>(nLength);
-}
+// Whether a text of nLength characters fits a CString (its length is an int).
+bool FitsLength(size_t nLength) noexcept { return nLength <= static_cast<size_t>(INT_MAX - 1); }
 
 bool IsTrimSpace(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
@@ -42,14 +35,10 @@ size_t WideLength(LPCWSTR pwsz) {
 
 CString::CString() noexcept : m_pchData(g_chNil), m_nLength(0) {}
 
-CString::CString(const CString& strSrc) : CString() { AssignBytes(strSrc.m_pchData, strSrc.m_nLength); }
-
 CString::CString(CString&& strSrc) noexcept : m_pchData(strSrc.m_pchData), m_nLength(strSrc.m_nLength) {
     strSrc.m_pchData = g_chNil;
     strSrc.m_nLength = 0;
 }
-
-CString::CString(const char* psz) : CString() { *this = psz; }
 
 CString::~CString() { Release(); }
 
@@ -61,34 +50,36 @@ void CString::Release() noexcept {
 
 void CString::Empty() noexcept { Release(); }
 
-void CString::AssignBytes(const char* pch, int nLength) {
+bool CString::TryAssignBytes(const char* pch, int nLength) noexcept {
     if (nLength == 0) {
         Release();
-        return;
+        return true;
     }
+    // The new block is filled before the old one goes, so pch may point into
+    // the string's own text.
     char* pNew = AllocChars(nLength);
+    if (pNew == nullptr) return false;
     std::memcpy(pNew, pch, static_cast<size_t>(nLength));
     pNew[nLength] = '\0';
     Release();
     m_pchData = pNew;
     m_nLength = nLength;
+    return true;
 }
 
-void CString::AppendBytes(const char* pch, int nLength) {
-    if (nLength == 0) return;
-    const int nTotal = SafeLength(static_cast<size_t>(m_nLength) + static_cast<size_t>(nLength));
-    char* pNew = AllocChars(nTotal);
+bool CString::TryAppendBytes(const char* pch, int nLength) noexcept {
+    if (nLength == 0) return true;
+    const size_t nTotal = static_cast<size_t>(m_nLength) + static_cast<size_t>(nLength);
+    if (!FitsLength(nTotal)) return false;
+    char* pNew = AllocChars(static_cast<int>(nTotal));
+    if (pNew == nullptr) return false;
     std::memcpy(pNew, m_pchData, static_cast<size_t>(m_nLength));
     std::memcpy(pNew + m_nLength, pch, static_cast<size_t>(nLength));
     pNew[nTotal] = '\0';
     Release();
     m_pchData = pNew;
-    m_nLength = nTotal;
-}
-
-const CString& CString::operator=(const CString& strSrc) {
-    if (this != &strSrc) AssignBytes(strSrc.m_pchData, strSrc.m_nLength);
-    return *this;
+    m_nLength = static_cast<int>(nTotal);
+    return true;
 }
 
 const CString& CString::operator=(CString&& strSrc) noexcept {
@@ -102,58 +93,35 @@ const CString& CString::operator=(CString&& strSrc) noexcept {
     return *this;
 }
 
-const CString& CString::operator=(const char* psz) {
+bool CString::TryAssign(const char* psz) noexcept {
     if (psz == nullptr) {
         Release();
-        return *this;
+        return true;
     }
-    const int nLength = SafeLength(std::strlen(psz));
-    if (psz >= m_pchData && psz <= m_pchData + m_nLength) {
-        // Assigning a part of our own text: copy it before the old block goes.
-        CString strCopy;
-        strCopy.AssignBytes(psz, nLength);
-        return *this = static_cast<CString&&>(strCopy);
-    }
-    AssignBytes(psz, nLength);
-    return *this;
+    const size_t nLength = std::strlen(psz);
+    return FitsLength(nLength) && TryAssignBytes(psz, static_cast<int>(nLength));
 }
 
-const CString& CString::operator+=(const CString& str) {
-    if (this == &str) {
-        CString strCopy(str);
-        AppendBytes(strCopy.m_pchData, strCopy.m_nLength);
-    } else {
-        AppendBytes(str.m_pchData, str.m_nLength);
-    }
-    return *this;
+bool CString::TryAppend(const char* psz) noexcept {
+    if (psz == nullptr) return true;
+    const size_t nLength = std::strlen(psz);
+    return FitsLength(nLength) && TryAppendBytes(psz, static_cast<int>(nLength));
 }
 
-const CString& CString::operator+=(const char* psz) {
-    if (psz == nullptr) return *this;
-    // AppendBytes copies into a new block before it frees the old one, so
-    // appending a part of our own text is safe.
-    AppendBytes(psz, SafeLength(std::strlen(psz)));
-    return *this;
-}
-
-const CString& CString::operator+=(char ch) {
-    AppendBytes(&ch, 1);
-    return *this;
-}
-
-char CString::GetAt(int nIndex) const {
-    if (nIndex < 0 || nIndex >= m_nLength) AfxThrowInvalidArgException("CString::GetAt: index out of range");
-    return m_pchData[nIndex];
-}
-
-void CString::TrimLeft() {
+void CString::TrimLeft() noexcept {
     int nFirst = 0;
     while (nFirst < m_nLength && IsTrimSpace(m_pchData[nFirst])) ++nFirst;
     if (nFirst == 0) return;
-    AssignBytes(m_pchData + nFirst, m_nLength - nFirst);
+    if (nFirst == m_nLength) {
+        Release();
+        return;
+    }
+    // In place, the zero byte with the rest.
+    std::memmove(m_pchData, m_pchData + nFirst, static_cast<size_t>(m_nLength - nFirst) + 1);
+    m_nLength -= nFirst;
 }
 
-void CString::TrimRight() {
+void CString::TrimRight() noexcept {
     int nEnd = m_nLength;
     while (nEnd > 0 && IsTrimSpace(m_pchData[nEnd - 1])) --nEnd;
     if (nEnd == m_nLength) return;
@@ -165,7 +133,7 @@ void CString::TrimRight() {
     m_nLength = nEnd;
 }
 
-void CString::TrimRight(const char* pszTargets) {
+void CString::TrimRight(const char* pszTargets) noexcept {
     if (pszTargets == nullptr || *pszTargets == '\0') return;
     int nEnd = m_nLength;
     while (nEnd > 0 && std::strchr(pszTargets, m_pchData[nEnd - 1]) != nullptr) --nEnd;
@@ -188,39 +156,40 @@ bool operator==(const CString& a, const char* b) noexcept {
     return std::strcmp(a.GetString(), b) == 0;
 }
 
-void CStringWideText::Assign(CString& str, LPCWSTR pwsz) {
+bool CStringWideText::TryAssign(CString& str, LPCWSTR pwsz) noexcept {
     if (pwsz == nullptr) {
         str.Release();
-        return;
+        return true;
     }
-    const int nUnits = SafeLength(WideLength(pwsz));
-    const int nBytes = AnsiLengthOfWide(pwsz, nUnits);
+    const size_t nUnits = WideLength(pwsz);
+    if (!FitsLength(nUnits)) return false;
+    const int nBytes = AnsiLengthOfWide(pwsz, static_cast<int>(nUnits));
+    if (nBytes < 0) return false;
     if (nBytes == 0) {
         str.Release();
-        return;
+        return true;
     }
     char* pNew = AllocChars(nBytes);
-    try {
-        WideToAnsi(pwsz, nUnits, pNew, nBytes);
-    } catch (...) {
+    if (pNew == nullptr) return false;
+    if (!WideToAnsi(pwsz, static_cast<int>(nUnits), pNew, nBytes)) {
         delete[] pNew;
-        throw;
+        return false;
     }
     pNew[nBytes] = '\0';
     str.Release();
     str.m_pchData = pNew;
     str.m_nLength = nBytes;
+    return true;
 }
 
-BSTR CStringWideText::AllocSysString(const CString& str) {
+BSTR CStringWideText::TryAllocSysString(const CString& str) noexcept {
     const int nUnits = WideLengthOfAnsi(str.m_pchData, str.m_nLength);
+    if (nUnits < 0) return nullptr;
     BSTR bstr = SysAllocStringLen(nullptr, static_cast<UINT>(nUnits));
-    if (bstr == nullptr) AfxThrowMemoryException();
-    try {
-        AnsiToWide(str.m_pchData, str.m_nLength, bstr, nUnits);
-    } catch (...) {
+    if (bstr == nullptr) return nullptr;
+    if (!AnsiToWide(str.m_pchData, str.m_nLength, bstr, nUnits)) {
         SysFreeString(bstr);
-        throw;
+        return nullptr;
     }
     bstr[nUnits] = 0;
     return bstr;

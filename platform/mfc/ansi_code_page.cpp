@@ -1,38 +1,30 @@
 #include "platform/mfc/ansi_code_page.h"
 
-#include "platform/mfc/afx_exception.h"
-
 namespace kelvo_mfc {
 
-namespace {
+// Text that is not empty never converts to nothing, so a zero result is a
+// failed conversion.
 
-// Text that is not empty never converts to nothing, so a zero result, or a
-// result other than the count, is a failed conversion.
-int Checked(int nResult, int nExpected) {
-    if (nResult <= 0 || (nExpected >= 0 && nResult != nExpected)) AfxThrowMemoryException();
-    return nResult;
-}
-
-}  // namespace
-
-int AnsiLengthOfWide(const WCHAR* pwch, int nLength) {
+int AnsiLengthOfWide(const WCHAR* pwch, int nLength) noexcept {
     if (nLength <= 0) return 0;
-    return Checked(WideCharToMultiByte(CP_ACP, 0, pwch, nLength, nullptr, 0, nullptr, nullptr), -1);
+    const int nBytes = WideCharToMultiByte(CP_ACP, 0, pwch, nLength, nullptr, 0, nullptr, nullptr);
+    return nBytes > 0 ? nBytes : -1;
 }
 
-void WideToAnsi(const WCHAR* pwch, int nLength, char* pszOut, int nBytes) {
-    if (nLength <= 0) return;
-    Checked(WideCharToMultiByte(CP_ACP, 0, pwch, nLength, pszOut, nBytes, nullptr, nullptr), nBytes);
+bool WideToAnsi(const WCHAR* pwch, int nLength, char* pszOut, int nBytes) noexcept {
+    if (nLength <= 0) return true;
+    return WideCharToMultiByte(CP_ACP, 0, pwch, nLength, pszOut, nBytes, nullptr, nullptr) == nBytes;
 }
 
-int WideLengthOfAnsi(const char* pch, int nLength) {
+int WideLengthOfAnsi(const char* pch, int nLength) noexcept {
     if (nLength <= 0) return 0;
-    return Checked(MultiByteToWideChar(CP_ACP, 0, pch, nLength, nullptr, 0), -1);
+    const int nUnits = MultiByteToWideChar(CP_ACP, 0, pch, nLength, nullptr, 0);
+    return nUnits > 0 ? nUnits : -1;
 }
 
-void AnsiToWide(const char* pch, int nLength, WCHAR* pwchOut, int nUnits) {
-    if (nLength <= 0) return;
-    Checked(MultiByteToWideChar(CP_ACP, 0, pch, nLength, pwchOut, nUnits), nUnits);
+bool AnsiToWide(const char* pch, int nLength, WCHAR* pwchOut, int nUnits) noexcept {
+    if (nLength <= 0) return true;
+    return MultiByteToWideChar(CP_ACP, 0, pch, nLength, pwchOut, nUnits) == nUnits;
 }
 
 }  // namespace kelvo_mfc

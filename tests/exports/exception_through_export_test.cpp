@@ -68,12 +68,20 @@ struct Export {
 };
 
 // Each allocation of each export fails in turn. One in the string class
-// passes to the caller as an exception; one in the platform comes back as an
-// error code the library handles. Either way the call leaves nothing held and
-// COM on the thread uninitialised.
+// passes to the caller as an exception (every module here shares the
+// system's one C++ runtime); one in the platform comes back as an error code
+// the library handles. Either way the call leaves nothing held, COM on the
+// thread uninitialised and the caller's buffers and strings unwritten.
 TEST_F(ExceptionThroughExportTest, EveryFailedAllocationLeavesCOMAsItWas) {
-    std::vector<char> mac(512), processor(512), disk(512);
+    constexpr char kFill = 'Z';
+    std::vector<char> mac(512, kFill), processor(512, kFill), disk(512, kFill);
     CString strMac, strProcessor, strDisk;
+    const auto untouched = [&] {
+        for (const std::vector<char>* buffer : {&mac, &processor, &disk}) {
+            if (*buffer != std::vector<char>(512, kFill)) return false;
+        }
+        return strMac == "mac" && strProcessor == "processor" && strDisk == "disk";
+    };
     const Export exports[] = {
         {"GetMacID", [&] { return GetMacID(mac.data()); }},
         {"GetHardwareIDA", [&] { return GetHardwareIDA(mac.data(), processor.data(), disk.data()); }},
@@ -86,6 +94,10 @@ TEST_F(ExceptionThroughExportTest, EveryFailedAllocationLeavesCOMAsItWas) {
             SCOPED_TRACE(std::string(e.name) + ", allocation " + std::to_string(n));
             bool bThrew = false;
             BOOL result = FALSE;
+            strMac = "mac";
+            strProcessor = "processor";
+            strDisk = "disk";
+            for (std::vector<char>* buffer : {&mac, &processor, &disk}) buffer->assign(512, kFill);
             {
                 kelvo_test::ScopedAllocationFailure failure(n);
                 try {
@@ -97,6 +109,7 @@ TEST_F(ExceptionThroughExportTest, EveryFailedAllocationLeavesCOMAsItWas) {
             EXPECT_EQ(0, kelvo_com::CurrentApartment().initCount);
             EXPECT_EQ(0, kelvo_com::LiveObjectCount()) << provider.JournalText();
             if (bThrew) {
+                EXPECT_TRUE(untouched()) << "an export that throws writes nothing";
                 ++nThrown;
                 continue;
             }

@@ -18,9 +18,17 @@
   check_symbols.py dll-exports KELVO_DLL KELVO_DEF OBJDUMP
       Kelvo.dll's export table names exactly kelvo.def's functions, each at
       its ordinal (OBJDUMP: the mingw-w64 objdump).
+  check_symbols.py dll-imports BIN_FOLDER OBJDUMP
+      every DLL that a program or DLL of BIN_FOLDER imports is in
+      BIN_FOLDER or is one of Windows' own.
+  check_symbols.py msvc-import-library KELVO_LIB KELVO_DEF NM x86|x64
+      kelvo.lib defines, for each of kelvo.def's functions, the names an
+      MSVC host links against: _Name and __imp__Name on x86, Name and
+      __imp_Name on x64 (NM: llvm-nm).
 
 Reads the tables with binutils' nm and objdump. Exits 1 with the differences.
 """
+import os
 import re
 import subprocess
 import sys
@@ -210,6 +218,50 @@ def check_mfc(layer, library):
         print(f"{layer}: {len(defined)} exports, every one in the namespace {MFC_NAMESPACE[:-2]}:")
         for name in sorted(defined):
             print(f"  {name}")
+
+
+# The DLLs every Windows since Vista has in its system folder, as the
+# loader's lists name them; what a module imports beyond these must ship
+# beside it.
+WINDOWS_DLLS = {"advapi32.dll", "bcrypt.dll", "crypt32.dll", "gdi32.dll", "iphlpapi.dll", "kernel32.dll",
+                "msvcrt.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll", "rpcrt4.dll", "secur32.dll",
+                "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "version.dll",
+                "ws2_32.dll"}
+
+
+def dll_imports(module, objdump):
+    """The DLL names a PE file's import table gives."""
+    out = subprocess.run([objdump, "-p", module], check=True, capture_output=True, text=True).stdout
+    return re.findall(r"^\s*DLL Name: (\S+)\s*$", out, re.MULTILINE)
+
+
+def check_dll_imports(folder, objdump):
+    present = {name.lower() for name in os.listdir(folder)}
+    problems, modules = [], 0
+    for name in sorted(os.listdir(folder)):
+        if not name.lower().endswith((".dll", ".exe")):
+            continue
+        modules += 1
+        for imported in dll_imports(os.path.join(folder, name), objdump):
+            if imported.lower() not in present and imported.lower() not in WINDOWS_DLLS:
+                problems.append(f"{folder}/{name} needs {imported}, which is neither beside it nor Windows' own")
+    if not problems:
+        print(f"{folder}: its {modules} modules need nothing beyond each other and Windows' own DLLs")
+    return report(problems)
+
+
+def check_msvc_import_library(library, def_file, nm, architecture):
+    out = subprocess.run([nm, library], check=True, capture_output=True, text=True).stdout
+    defined = {fields[-1] for fields in (line.split() for line in out.splitlines())
+               if len(fields) >= 2 and fields[-2] in ("T", "I", "D")}
+    prefix = "_" if architecture == "x86" else ""
+    problems = []
+    for name in def_file_exports(def_file):
+        for symbol in (f"{prefix}{name}", f"__imp_{prefix}{name}"):
+            if symbol not in defined:
+                problems.append(f"{library} lacks {symbol}")
+    if not problems:
+        print(f"{library}: the {architecture} names of kelvo.def's {len(def_file_exports(def_file))} functions")
     return report(problems)
 
 
@@ -222,6 +274,10 @@ def main(argv):
         return check_mfc(argv[2], argv[3])
     if len(argv) == 5 and argv[1] == "dll-exports":
         return check_dll_exports(argv[2], argv[3], argv[4])
+    if len(argv) == 4 and argv[1] == "dll-imports":
+        return check_dll_imports(argv[2], argv[3])
+    if len(argv) == 6 and argv[1] == "msvc-import-library" and argv[5] in ("x86", "x64"):
+        return check_msvc_import_library(argv[2], argv[3], argv[4], argv[5])
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -1,6 +1,6 @@
-// Kelvo.dll as a file: a 32-bit x86 DLL whose export table holds its
-// functions under their plain names with the ordinals of kelvo.def and
-// nothing else, found by a host under the name and under the ordinal alike, with the
+// Kelvo.dll as a file: a DLL of the host's architecture whose export table
+// holds its functions under their plain names with the ordinals of kelvo.def
+// and nothing else, found by a host under the name and under the ordinal alike, with the
 // C calling convention, and needing no runtime DLL of the compiler.
 #include <gtest/gtest.h>
 
@@ -40,12 +40,20 @@ std::string Lowercase(std::string text) {
     return text;
 }
 
-TEST(ExportTableTest, FileIsA32BitX86Dll) {
+// The DLL is built for the architecture of the host that loads it.
+TEST(ExportTableTest, FileIsADllOfTheHostsArchitecture) {
     const PeFile pe = ReadPeFile(BinaryPath(L"Kelvo.dll"));
+    EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_DLL);
+#if defined(__i386__)
     EXPECT_EQ(pe.nMachine, IMAGE_FILE_MACHINE_I386);
     EXPECT_EQ(pe.nOptionalMagic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
-    EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_DLL);
     EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_32BIT_MACHINE);
+#else
+    EXPECT_EQ(pe.nMachine, IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_EQ(pe.nOptionalMagic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
+    EXPECT_FALSE(pe.nCharacteristics & IMAGE_FILE_32BIT_MACHINE);
+    EXPECT_TRUE(pe.nCharacteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE);
+#endif
 }
 
 TEST(ExportTableTest, ExactlyTheFunctionsOfKelvoDefUnderPlainNamesAndTheirOrdinals) {
@@ -113,6 +121,9 @@ TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
 // MTA thread, where they return 0, and the others get null pointers, which
 // they refuse.
 TEST(ExportTableTest, ExportsUseTheCCallingConvention) {
+#if !defined(__i386__)
+    GTEST_SKIP() << "x64 has one calling convention: the caller always removes what it pushed";
+#else
     LoadedLibrary library(L"Kelvo.dll");
     ASSERT_TRUE(library);
     RunOnFreshThread([&] {
@@ -134,6 +145,7 @@ TEST(ExportTableTest, ExportsUseTheCCallingConvention) {
         }
         CoUninitialize();
     });
+#endif
 }
 
 }  // namespace

@@ -78,12 +78,22 @@ PeFile ReadPeFile(const std::wstring& path) {
     pe.nCharacteristics = fileHeader.Characteristics;
     const size_t nOptional = nNt + 4 + sizeof(IMAGE_FILE_HEADER);
     pe.nOptionalMagic = image.At<uint16_t>(nOptional);
-    if (pe.nOptionalMagic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) return pe;  // not PE32: nothing more is read
-
-    const auto optional = image.At<IMAGE_OPTIONAL_HEADER32>(nOptional);
+    // PE32 (x86) and PE32+ (x64) differ in the optional header only.
+    IMAGE_DATA_DIRECTORY exportDirectory;
+    IMAGE_DATA_DIRECTORY importDirectory;
+    if (pe.nOptionalMagic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+        const auto optional = image.At<IMAGE_OPTIONAL_HEADER32>(nOptional);
+        exportDirectory = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+        importDirectory = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    } else if (pe.nOptionalMagic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+        const auto optional = image.At<IMAGE_OPTIONAL_HEADER64>(nOptional);
+        exportDirectory = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+        importDirectory = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    } else {
+        return pe;  // neither: nothing more is read
+    }
     image.SetSections(nOptional + fileHeader.SizeOfOptionalHeader, fileHeader.NumberOfSections);
 
-    const IMAGE_DATA_DIRECTORY exportDirectory = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     if (exportDirectory.VirtualAddress != 0) {
         const auto table = image.At<IMAGE_EXPORT_DIRECTORY>(image.OffsetOfRva(exportDirectory.VirtualAddress));
         pe.strExportName = image.TextAt(image.OffsetOfRva(table.Name));
@@ -104,7 +114,6 @@ PeFile ReadPeFile(const std::wstring& path) {
         }
     }
 
-    const IMAGE_DATA_DIRECTORY importDirectory = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (importDirectory.VirtualAddress != 0) {
         size_t nEntry = image.OffsetOfRva(importDirectory.VirtualAddress);
         for (;; nEntry += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {

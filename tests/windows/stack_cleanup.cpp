@@ -1,5 +1,7 @@
 #include "tests/windows/stack_cleanup.h"
 
+#if defined(__i386__)
+
 // Written in assembly so that nothing between the call and the measurement
 // can adjust the stack pointer. The arguments are pushed last first, as both
 // conventions pass them; ebx, esi and edi are preserved by the called
@@ -41,3 +43,5 @@ unsigned ArgumentBytesLeftByCall(const void* pFunction, unsigned nArguments, con
 }
 
 }  // namespace windows_test
+
+#endif  // defined(__i386__)
