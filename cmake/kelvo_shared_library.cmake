@@ -46,3 +46,15 @@ function(kelvo_version_script_from_def def_file node_name out_file)
   file(CONFIGURE OUTPUT ${out_file} CONTENT
     "/* Written by CMake from ${def_file}. */\n${node_name} {\n  global:\n    ${globals};\n  local:\n    *;\n};\n")
 endfunction()
+
+# A library that dlclose can unload. GCC marks the statics of inline
+# functions and templates as unique symbols (STB_GNU_UNIQUE), and the loader
+# never unloads a library that has one. The installed libraries keep them
+# local with their version scripts; the tests' builds, which export
+# everything, would otherwise stay loaded, and the reload tests would not
+# see what a load and an unload leave behind.
+function(kelvo_unloadable target)
+  if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  endif()
+endfunction()

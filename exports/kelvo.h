@@ -94,6 +94,22 @@
  * all, from the call's start to its return (WMI's own bound on connecting is
  * the same two minutes); past it they give KELVO_E_TIMEOUT.
  *
+ * ---- When memory runs out ----
+ *
+ * The sized functions never let an exception out: they give
+ * KELVO_E_OUT_OF_MEMORY, with nothing written and COM on the thread as it
+ * was, in the first call of a process as in any other.
+ *
+ * GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and GetMacID keep the
+ * ways of the MFC-style string class they are built on: when it cannot have
+ * memory, its exception (CMemoryException, a std::bad_alloc) passes out of
+ * the function to its caller, as an MFC-style C++ host expects. COM on the
+ * thread is then as it was and no char* output is written (GetHardwareID
+ * may have changed its strings already). Where WMI itself runs out of
+ * memory, the query counts as one WMI refused, and its text stays as it was
+ * (empty, in the functions with char* outputs).
+ * A C host cannot catch the exception: it should call the sized functions.
+ *
  * ---- The fingerprint ----
  *
  * A fingerprint is this machine's identity for one application: a text of
@@ -250,6 +266,12 @@ typedef uint32_t KELVO_SIZE;
 #define KELVO_E_TIMEOUT 4
 /* Memory ran out during the call. */
 #define KELVO_E_OUT_OF_MEMORY 5
+/* WMI refused or failed a query the call needs (on Linux: a fact of the
+   machine could not be read, as when the process has no file descriptor
+   left or a filter refuses a system call). No text is given, since a
+   missing fact would make it another machine's; calling again once the
+   cause is gone gives the identity. */
+#define KELVO_E_QUERY_FAILED 6
 
 /* The longest application key of a fingerprint, in bytes. */
 #define KELVO_FINGERPRINT_KEY_MAX 1024

@@ -10,5 +10,6 @@ int ConnectFailureResult(const CWmiConnection& connection) {
 int QueriesResult(const CWmiConnection& connection) {
     if (connection.m_waits.TimedOut()) return KELVO_E_TIMEOUT;
     if (connection.RanOutOfMemory()) return KELVO_E_OUT_OF_MEMORY;
+    if (connection.QueryFailed()) return KELVO_E_QUERY_FAILED;
     return KELVO_OK;
 }

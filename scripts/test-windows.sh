@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds Kelvo.dll, its host and the Windows tests with mingw-w64 for
+# Cross-builds Kelvo.dll, its host, the Windows tests and the Windows
+# benchmark (built, so that it keeps compiling, not run) with mingw-w64 for
 # both Windows architectures, x86 (i686) and x64 (x86_64), and runs each
 # build's tests under Wine, in a fresh 64-bit Wine prefix inside its build
 # folder (a 64-bit prefix runs the programs of both); then each

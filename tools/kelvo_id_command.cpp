@@ -39,7 +39,8 @@ const char kUsage[] =
     "  5  the identity grew between each of kelvo-id's calls of the library\n"
     "  6  the library refused kelvo-id's arguments\n"
     "  7  the library gave a result kelvo-id does not know\n"
-    "  8  the output could not be written\n";
+    "  8  the output could not be written\n"
+    "  9  WMI refused or failed a query (a fact of the machine could not be read)\n";
 
 struct Options {
     ReportOptions report;
@@ -60,6 +61,8 @@ int Fail(FILE* err, int result) {
         {KELVO_E_OUT_OF_MEMORY, kExitOutOfMemory, "memory ran out"},
         {KELVO_E_BUFFER_TOO_SMALL, kExitKeptGrowing, "the identity grew between each of kelvo-id's calls"},
         {KELVO_E_INVALID_ARGUMENT, kExitInvalidArgument, "the library refused kelvo-id's arguments"},
+        {KELVO_E_QUERY_FAILED, kExitQueryFailed,
+         "WMI refused or failed a query: a fact of this machine could not be read"},
     };
     for (const Failure& failure : kFailures) {
         if (failure.result == result) {

@@ -19,6 +19,7 @@ enum ExitStatus {
     kExitInvalidArgument = 6,   // KELVO_E_INVALID_ARGUMENT
     kExitUnknownResult = 7,     // a result kelvo.h does not name
     kExitWriteFailed = 8,       // the output could not be written
+    kExitQueryFailed = 9,       // KELVO_E_QUERY_FAILED
 };
 
 // The sized exports kelvo-id calls: the library's own unless a test gives

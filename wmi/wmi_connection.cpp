@@ -19,7 +19,7 @@ void ReleaseAndClear(TInterface*& pInterface) {
 
 // The text and the file are built with the object; the body then clears the
 // interface pointers. Nothing here touches COM.
-CWmiConnection::CWmiConnection() : m_hrConnectError(S_OK), m_bOutOfMemory(false) {
+CWmiConnection::CWmiConnection() : m_hrConnectError(S_OK), m_bOutOfMemory(false), m_bQueryFailed(false) {
     m_pLocator = nullptr;
     m_pServices = nullptr;
 }
@@ -37,12 +37,14 @@ BOOL CWmiConnection::AbandonConnect(HRESULT hr) {
 BOOL CWmiConnection::Connect() {
     m_waits = CWmiWaitLimit();
     m_bOutOfMemory = false;
+    m_bQueryFailed = false;
     return Open(Apartment::SingleThreadedOnly, 0);
 }
 
 BOOL CWmiConnection::ConnectWithin(const CWmiWaitLimit& waits) {
     m_waits = waits;
     m_bOutOfMemory = false;
+    m_bQueryFailed = false;
     return Open(Apartment::AnyApartment, WBEM_FLAG_CONNECT_USE_MAX_WAIT);
 }
 
@@ -92,9 +94,14 @@ BOOL CWmiConnection::Open(Apartment apartment, LONG lConnectFlags) {
     return TRUE;
 }
 
-void CWmiConnection::NoteStepResult(HRESULT hr) {
-    if (IsOutOfMemory(hr)) m_bOutOfMemory = true;
-    if (m_waits.IsBounded() && IsWmiTimeout(hr)) m_waits.NoteTimedOut();
+void CWmiConnection::NoteStepResult(HRESULT hr, QueryStep step) {
+    if (IsOutOfMemory(hr)) {
+        m_bOutOfMemory = true;
+    } else if (m_waits.IsBounded() && IsWmiTimeout(hr)) {
+        m_waits.NoteTimedOut();
+    } else if (FAILED(hr) && !(step == QueryStep::Property && hr == static_cast<HRESULT>(WBEM_E_NOT_FOUND))) {
+        m_bQueryFailed = true;
+    }
 }
 
 BOOL CWmiConnection::Disconnect() {

@@ -35,11 +35,21 @@ public:
     // S_OK after a successful one.
     HRESULT ConnectError() const { return m_hrConnectError; }
 
+    // The steps of a query whose answers the connection takes note of.
+    enum class QueryStep {
+        Walk,      // ExecQuery and Next
+        Property,  // IWbemClassObject::Get
+    };
+
     // Takes note of what a query's step answered that the query routines do
-    // not pass on: a wait that ran out (on a bounded connection), or memory
-    // that ran out. The sized exports report these.
-    void NoteStepResult(HRESULT hr);
+    // not pass on: a wait that ran out (on a bounded connection), memory
+    // that ran out, or a query WMI refused or failed (any other failed
+    // ExecQuery or Next, and a failed Get other than WBEM_E_NOT_FOUND, which
+    // only says the class has no such property). The sized exports report
+    // these.
+    void NoteStepResult(HRESULT hr, QueryStep step = QueryStep::Walk);
     bool RanOutOfMemory() const { return m_bOutOfMemory; }
+    bool QueryFailed() const { return m_bQueryFailed; }
 
     IWbemLocator* m_pLocator;
     IWbemServices* m_pServices;
@@ -59,4 +69,5 @@ private:
 
     HRESULT m_hrConnectError;
     bool m_bOutOfMemory;
+    bool m_bQueryFailed;
 };

@@ -11,7 +11,7 @@ bool ReadProperty(CWmiConnection& connection, IWbemClassObject* pObject, const C
                   ScopedVariant& var) {
     ScopedBstr bstrName(AllocSysString(strName));
     const HRESULT hr = pObject->Get(bstrName.Get(), 0, var.Receive(), nullptr, nullptr);
-    connection.NoteStepResult(hr);
+    connection.NoteStepResult(hr, CWmiConnection::QueryStep::Property);
     return hr == S_OK && var.Type() != VT_NULL;
 }
 

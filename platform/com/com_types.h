@@ -59,6 +59,7 @@ constexpr HRESULT KelvoHresult(uint32_t code) { return static_cast<HRESULT>(code
 #define S_OK KelvoHresult(0x00000000u)
 #define S_FALSE KelvoHresult(0x00000001u)
 #define E_NOTIMPL KelvoHresult(0x80004001u)
+#define E_UNEXPECTED KelvoHresult(0x8000FFFFu)
 #define E_NOINTERFACE KelvoHresult(0x80004002u)
 #define E_POINTER KelvoHresult(0x80004003u)
 #define E_FAIL KelvoHresult(0x80004005u)

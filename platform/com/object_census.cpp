@@ -1,8 +1,7 @@
 #include "platform/com/object_census.h"
 
+#if defined(KELVO_TEST_SEAM)
 #include <atomic>
-#include <mutex>
-#include <unordered_map>
 
 #include "platform/com/wmi_provider.h"
 
@@ -10,50 +9,20 @@ namespace kelvo_com {
 
 namespace {
 
-struct Census {
-    std::mutex mutex;
-    std::unordered_map<const IUnknown*, const char*> objects;
-    std::atomic<long> strings{0};
-};
-
-// Never destroyed, so objects freed while the process ends still find it.
-Census& TheCensus() {
-    static Census* census = new Census();
-    return *census;
-}
+// Constant-initialised, so that they exist before any object and stay after
+// the last one, whatever the order of the process's start and end.
+std::atomic<long> g_objects{0};
+std::atomic<long> g_strings{0};
 
 }  // namespace
 
-void CensusAddObject(const IUnknown* object, const char* kind) {
-    Census& census = TheCensus();
-    std::lock_guard<std::mutex> lock(census.mutex);
-    census.objects[object] = kind;
-}
+void CensusAddObject() noexcept { g_objects.fetch_add(1); }
+void CensusRemoveObject() noexcept { g_objects.fetch_sub(1); }
+void CensusAddString() noexcept { g_strings.fetch_add(1); }
+void CensusRemoveString() noexcept { g_strings.fetch_sub(1); }
 
-void CensusRemoveObject(const IUnknown* object) {
-    Census& census = TheCensus();
-    std::lock_guard<std::mutex> lock(census.mutex);
-    census.objects.erase(object);
-}
-
-const char* CensusKindOf(const IUnknown* object) {
-    Census& census = TheCensus();
-    std::lock_guard<std::mutex> lock(census.mutex);
-    auto found = census.objects.find(object);
-    return found == census.objects.end() ? nullptr : found->second;
-}
-
-void CensusAddString() { TheCensus().strings.fetch_add(1); }
-void CensusRemoveString() { TheCensus().strings.fetch_sub(1); }
-
-#if defined(KELVO_TEST_SEAM)
-long LiveObjectCount() {
-    Census& census = TheCensus();
-    std::lock_guard<std::mutex> lock(census.mutex);
-    return static_cast<long>(census.objects.size());
-}
-
-long LiveStringCount() { return TheCensus().strings.load(); }
-#endif
+long LiveObjectCount() { return g_objects.load(); }
+long LiveStringCount() { return g_strings.load(); }
 
 }  // namespace kelvo_com
+#endif

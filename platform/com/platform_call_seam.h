@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/com/com_types.h"
+#include "platform/com/wbem_interfaces.h"
 #include "platform/com/wmi_provider.h"
 
 namespace kelvo_com {
@@ -43,15 +44,20 @@ HRESULT AskProvider([[maybe_unused]] PlatformStep step, [[maybe_unused]] MakeArg
 // success code when it gave one.
 inline HRESULT StepResult(HRESULT answer, HRESULT own) { return SUCCEEDED(own) && answer != S_OK ? answer : own; }
 
-// Runs the body of one step. The platform reports results and never throws,
-// so running out of memory anywhere in the body becomes outOfMemory; a body
-// sets its out-pointers null before anything that can allocate.
+// Runs the body of one step. The platform reports results and never throws:
+// running out of memory anywhere in the body becomes outOfMemory (COM's
+// E_OUTOFMEMORY or WMI's WBEM_E_OUT_OF_MEMORY), and any other exception the
+// matching general failure (E_UNEXPECTED, WBEM_E_FAILED), so that nothing
+// passes through a COM call into its caller. A body sets its out-pointers
+// null before anything that can allocate.
 template <typename Body>
-HRESULT GuardStep(HRESULT outOfMemory, Body&& body) {
+HRESULT GuardStep(HRESULT outOfMemory, Body&& body) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc&) {
         return outOfMemory;
+    } catch (...) {
+        return outOfMemory == WBEM_E_OUT_OF_MEMORY ? WBEM_E_FAILED : E_UNEXPECTED;
     }
 }
 

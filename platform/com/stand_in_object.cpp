@@ -1,9 +1,15 @@
 #include "platform/com/stand_in_object.h"
 
+#include <cstring>
+
 namespace kelvo_com {
 
+bool IsProxyKind(const char* kind) {
+    return std::strcmp(kind, kServicesKind) == 0 || std::strcmp(kind, kEnumeratorKind) == 0;
+}
+
 void ReportReference([[maybe_unused]] const IUnknown* object, [[maybe_unused]] const char* kind,
-                     [[maybe_unused]] int delta, [[maybe_unused]] ULONG countAfter) {
+                     [[maybe_unused]] int delta, [[maybe_unused]] ULONG countAfter) noexcept {
 #if defined(KELVO_TEST_SEAM)
     WmiProvider& provider = CurrentWmiProvider();
     if (!provider.WatchesSteps()) return;
@@ -14,7 +20,7 @@ void ReportReference([[maybe_unused]] const IUnknown* object, [[maybe_unused]] c
         event.delta = delta;
         event.countAfter = countAfter;
         provider.OnReference(event);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         // The reference changed all the same; only the report is lost.
     }
 #endif

@@ -1,6 +1,7 @@
 // The reference counting every stand-in object shares: a real count, freed on
 // the last Release, each change reported to the current provider, and the
-// object listed in the census while it lives. Internal to the stand-in.
+// object counted by the census while it lives (in the test build). Internal
+// to the stand-in.
 #pragma once
 
 #include <atomic>
@@ -9,16 +10,18 @@
 
 #include "platform/com/com_types.h"
 #include "platform/com/object_census.h"
+#include "platform/com/wbem_kinds.h"
 #include "platform/com/wmi_provider.h"
 
 namespace kelvo_com {
 
 // Tells the current provider; a provider that runs out of memory while it
 // takes note does not stop the change, which has already happened.
-void ReportReference(const IUnknown* object, const char* kind, int delta, ULONG countAfter);
+void ReportReference(const IUnknown* object, const char* kind, int delta, ULONG countAfter) noexcept;
 
 // Interface is the one interface the object implements besides IUnknown;
-// kind names it in reference events and in the census.
+// kind names it in reference events. A proxy (IsProxyKind) also answers
+// kIidStandInProxy, with the same object.
 template <typename Interface>
 class CStandInObject : public Interface {
 public:
@@ -27,6 +30,12 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
         if (ppvObject == nullptr) return E_POINTER;
+        if (riid == kIidStandInProxy && m_proxy) {
+            // The marker adds nothing to IUnknown, so IUnknown's table serves it.
+            AddRef();
+            *ppvObject = static_cast<IUnknown*>(this);
+            return S_OK;
+        }
         if (!Supports(riid, m_iid)) {
             *ppvObject = nullptr;
             return E_NOINTERFACE;
@@ -52,19 +61,16 @@ public:
     // Whether an object of the interface `own` answers QueryInterface for riid.
     static bool Supports(REFIID riid, REFIID own) { return riid == IID_IUnknown || riid == own; }
 
-    // Lists the fully built object in the census and reports the creator's
-    // reference. Only MakeStandInObject calls it.
-    void Announce() {
-        CensusAddObject(Identity(), m_kind);
-        ReportReference(Identity(), m_kind, +1, 1);
-    }
-    // Frees an object whose Announce failed, so that nobody ever saw it.
-    void Discard() { delete this; }
+    // Reports the creator's reference of the fully built object. Only
+    // MakeStandInObject calls it; it cannot fail.
+    void Announce() noexcept { ReportReference(Identity(), m_kind, +1, 1); }
 
 protected:
     // Born with the one reference its creator hands out.
-    CStandInObject(const char* kind, REFIID iid) : m_kind(kind), m_iid(iid) {}
-    virtual ~CStandInObject() { CensusRemoveObject(Identity()); }
+    CStandInObject(const char* kind, REFIID iid) : m_kind(kind), m_iid(iid), m_proxy(IsProxyKind(kind)) {
+        CensusAddObject();
+    }
+    virtual ~CStandInObject() { CensusRemoveObject(); }
 
 private:
     const IUnknown* Identity() const { return static_cast<const IUnknown*>(this); }
@@ -72,6 +78,7 @@ private:
     std::atomic<ULONG> m_count{1};
     const char* m_kind;
     const IID& m_iid;
+    const bool m_proxy;
 };
 
 // Builds a stand-in object and hands out its one reference; outOfMemory when
@@ -85,12 +92,7 @@ HRESULT MakeStandInObject(HRESULT outOfMemory, Out** out, Args&&... args) {
     } catch (const std::bad_alloc&) {
         return outOfMemory;
     }
-    try {
-        object->Announce();
-    } catch (const std::bad_alloc&) {
-        object->Discard();
-        return outOfMemory;
-    }
+    object->Announce();
     *out = object;
     return S_OK;
 }

@@ -60,7 +60,9 @@ struct IWbemServices;
 // the VARIANT is overwritten without being cleared: VT_NULL for a null value,
 // a fresh BSTR (the caller clears it) for a string, VT_BOOL with VARIANT_TRUE
 // or VARIANT_FALSE, VT_I4, VT_UI1. The value, type and flavour pointers may be
-// null. On failure the VARIANT is left as it was.
+// null. WBEM_E_FAILED (WBEM_E_OUT_OF_MEMORY) when the provider could not
+// work out a value it reads only when it is first read. On failure the
+// VARIANT is left as it was.
 struct IWbemClassObject : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Get(LPCWSTR wszName, LONG lFlags, VARIANT* pVal, CIMTYPE* pType,
                                           LONG* plFlavor) = 0;

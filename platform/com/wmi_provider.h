@@ -51,7 +51,8 @@ struct KELVO_COM_API WmiObjectData {
     // or adds the property at the end.
     WmiObjectData& Set(const std::string& name, WmiValue value);
     // Null when the class has no such property. A deferred value is worked
-    // out here, on its first read (it may throw std::bad_alloc then).
+    // out here, on its first read (it may throw then, as
+    // WmiDeferredValue::Value does).
     const WmiValue* Find(std::u16string_view name) const;
 };
 
@@ -265,9 +266,12 @@ public:
     using Compute = std::function<WmiValue()>;
     explicit WmiDeferredValue(Compute compute);
 
-    // The value, worked out on the first call. compute may throw
-    // std::bad_alloc, and nothing else; then nothing is kept, and the next
-    // read tries again. A value that is itself deferred counts as null.
+    // The value, worked out on the first call. compute may throw:
+    // std::bad_alloc when memory runs out, anything else when the provider
+    // could not work the value out (a fact of the machine it could not
+    // read). Then nothing is kept, the next read tries again, and the Get
+    // that read the value fails with WBEM_E_OUT_OF_MEMORY or WBEM_E_FAILED.
+    // A value that is itself deferred counts as null.
     const WmiValue& Value() const;
 
 private:

@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include "platform/provider/system_call_seam.h"
 
 namespace kelvo_com {
 
@@ -26,14 +31,123 @@ struct FileCloser {
     }
 };
 
+// The kernel's ways of saying that a path leads to nothing this user can
+// open (see file_access.h).
+bool LeadsNowhere(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
+        case ENXIO:
+        case EACCES:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The kernel's ways of saying, as a read fails, that a file has no value.
+bool HasNoValue(int error) {
+    switch (error) {
+        case EISDIR:
+        case EINVAL:
+        case ENODATA:
+        case EOPNOTSUPP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string PathText(int folder, const char* path) {
+    if (folder == AT_FDCWD || path[0] == '/') return path;
+    return "<folder " + std::to_string(folder) + ">/" + path;
+}
+
+[[noreturn]] void Fail(const char* call, int error, int folder, const char* path) {
+    throw MachineReadFailure(call, error, PathText(folder, path));
+}
+
+// Each system call of the tree: through the test build's seam, and made
+// again when a signal interrupted it. On failure errno tells why.
+int OpenAt(int folder, const char* path, int flags, SystemCall call = SystemCall::Open) {
+    for (;;) {
+        if (const int injected = InjectedSystemCallError(call, folder, path)) {
+            errno = injected;
+            return -1;
+        }
+        const int fd = ::openat(folder, path, flags);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+ssize_t ReadSome(int fd, void* buffer, std::size_t size, int folder, const char* path) {
+    for (;;) {
+        if (const int injected = InjectedSystemCallError(SystemCall::Read, folder, path)) {
+            errno = injected;
+            return -1;
+        }
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+ssize_t ListSome(int fd, void* buffer, std::size_t size, int folder, const char* path) {
+    for (;;) {
+        if (const int injected = InjectedSystemCallError(SystemCall::List, folder, path)) {
+            errno = injected;
+            return -1;
+        }
+        const ssize_t got = ::getdents64(fd, buffer, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// fstat of an open file; it fails only when the call is refused.
+void StatOpen(int fd, struct stat* info, int folder, const char* path) {
+    if (const int injected = InjectedSystemCallError(SystemCall::Stat, folder, path)) {
+        Fail("fstat", injected, folder, path);
+    }
+    if (::fstat(fd, info) != 0) Fail("fstat", errno, folder, path);
+}
+
+// fstatat; false when the path leads nowhere.
+bool StatAt(int folder, const char* path, struct stat* info, int flags) {
+    int error = InjectedSystemCallError(SystemCall::Stat, folder, path);
+    if (error == 0) {
+        if (::fstatat(folder, path, info, flags) == 0) return true;
+        error = errno;
+    }
+    if (LeadsNowhere(error)) return false;
+    Fail("fstatat", error, folder, path);
+}
+
+// Opens a file to read; -1 when it is absent.
+int OpenToRead(int folder, const char* path) {
+    const int fd = OpenAt(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && !LeadsNowhere(errno)) Fail("openat", errno, folder, path);
+    return fd;
+}
+
+// A read that failed: absence when the file has no value, else a failure.
+std::optional<std::string> ReadFailed(int error, int folder, const char* path) {
+    if (HasNoValue(error)) return std::nullopt;
+    Fail("read", error, folder, path);
+}
+
 }  // namespace
+
+MachineReadFailure::MachineReadFailure(const char* call, int error, const std::string& path)
+    : std::runtime_error(std::string(call) + " " + path + ": " + std::strerror(error)), m_error(error) {}
 
 std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t maxBytes) {
     // Only regular files are read (sysfs and procfs attributes are).
-    FileCloser file{::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    FileCloser file{OpenToRead(folder, path)};
     if (file.fd < 0) return std::nullopt;
     struct stat info;
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    StatOpen(file.fd, &info, folder, path);
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
 
     // A regular file that tells its size ends where a read gives less than
     // asked (a sysfs attribute comes whole with the first read); one that
@@ -42,9 +156,9 @@ std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t 
     std::string bytes;
     char chunk[4096];
     for (;;) {
-        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        const ssize_t got = ReadSome(file.fd, chunk, sizeof chunk, folder, path);
         if (got == 0) break;
-        if (got < 0) return std::nullopt;  // sysfs reports a failing attribute this way
+        if (got < 0) return ReadFailed(errno, folder, path);
         if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) return std::nullopt;
         bytes.append(chunk, static_cast<std::size_t>(got));
         if (sized && static_cast<std::size_t>(got) < sizeof chunk) break;
@@ -53,6 +167,7 @@ std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t 
 }
 
 bool IsOnSysfs(int fd) {
+    // Only a choice of how to read: a refused fstatfs reads the slower way.
     struct statfs filesystem;
     return ::fstatfs(fd, &filesystem) == 0 && filesystem.f_type == kSysfsMagic;
 }
@@ -60,13 +175,13 @@ bool IsOnSysfs(int fd) {
 std::optional<std::string> ReadSysfsFileAt(int folder, const char* path, std::size_t maxBytes) {
     // O_NONBLOCK all the same: a file system mounted inside sysfs might hold
     // a fifo.
-    FileCloser file{::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    FileCloser file{OpenToRead(folder, path)};
     if (file.fd < 0) return std::nullopt;
     std::string bytes;
     char chunk[4096];
     for (;;) {
-        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
-        if (got < 0) return std::nullopt;  // a folder, or a failing attribute
+        const ssize_t got = ReadSome(file.fd, chunk, sizeof chunk, folder, path);
+        if (got < 0) return ReadFailed(errno, folder, path);  // a folder gives EISDIR
         if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) return std::nullopt;
         bytes.append(chunk, static_cast<std::size_t>(got));
         if (static_cast<std::size_t>(got) < sizeof chunk) return bytes;
@@ -74,10 +189,11 @@ std::optional<std::string> ReadSysfsFileAt(int folder, const char* path, std::si
 }
 
 bool ReadFilePiecesAt(int folder, const char* path, std::size_t maxBytes, const FilePieceConsumer& consume) {
-    FileCloser file{::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    FileCloser file{OpenToRead(folder, path)};
     if (file.fd < 0) return false;
     struct stat info;
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    StatOpen(file.fd, &info, folder, path);
+    if (!S_ISREG(info.st_mode)) return false;
     struct statfs filesystem;
     const bool fromProcfs = ::fstatfs(file.fd, &filesystem) == 0 && filesystem.f_type == kProcfsMagic;
 
@@ -88,10 +204,10 @@ bool ReadFilePiecesAt(int folder, const char* path, std::size_t maxBytes, const 
     std::size_t pieceSize = 1024;
     char chunk[16384];
     for (;;) {
-        const ssize_t got = ::read(file.fd, chunk, pieceSize);
+        const ssize_t got = ReadSome(file.fd, chunk, pieceSize, folder, path);
         if (pieceSize < sizeof chunk) pieceSize *= 2;
         if (got == 0) return true;
-        if (got < 0) return false;
+        if (got < 0) return ReadFailed(errno, folder, path).has_value();
         total += static_cast<std::size_t>(got);
         if (total > maxBytes) return false;
         if (!consume(std::string_view(chunk, static_cast<std::size_t>(got)), fromProcfs)) return true;
@@ -108,14 +224,20 @@ std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t 
 
 std::vector<std::string> ListFolderAt(int folder, const char* path) {
     std::vector<std::string> names;
-    FileCloser dir{::openat(folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd < 0) return names;
+    FileCloser dir{OpenAt(folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, SystemCall::List)};
+    if (dir.fd < 0) {
+        // A folder that is there but may not be listed hides what is in it:
+        // that is no absence.
+        if (errno != EACCES && LeadsNowhere(errno)) return names;
+        Fail("open folder", errno, folder, path);
+    }
     // The entries straight from the kernel, without the stream that
     // opendir would set up around them.
     alignas(8) char buffer[16384];
     for (;;) {
-        const ssize_t got = ::getdents64(dir.fd, buffer, sizeof buffer);
-        if (got <= 0) break;
+        const ssize_t got = ListSome(dir.fd, buffer, sizeof buffer, folder, path);
+        if (got < 0) Fail("getdents64", errno, folder, path);
+        if (got == 0) break;
         for (ssize_t at = 0; at < got;) {
             const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
             at += entry->d_reclen;
@@ -130,30 +252,56 @@ std::vector<std::string> ListFolderAt(int folder, const char* path) {
 
 bool ExistsAt(int folder, const char* path) {
     struct stat info;
-    return ::fstatat(folder, path, &info, 0) == 0;
+    return StatAt(folder, path, &info, 0);
 }
 
 bool IsFolderAt(int folder, const char* path) {
     struct stat info;
-    return ::fstatat(folder, path, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    return StatAt(folder, path, &info, 0) && S_ISDIR(info.st_mode);
 }
 
 bool IsLinkAt(int folder, const char* path) {
     struct stat info;
-    return ::fstatat(folder, path, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+    return StatAt(folder, path, &info, AT_SYMLINK_NOFOLLOW) && S_ISLNK(info.st_mode);
 }
 
 std::optional<std::string> PathOfDescriptor(int fd) {
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char path[PATH_MAX];
-    const ssize_t length = ::readlink(link, path, sizeof path);
+    ssize_t length = -1;
+    int error = InjectedSystemCallError(SystemCall::ReadLink, fd, ".");
+    if (error == 0) {
+        length = ::readlink(link, path, sizeof path);
+        if (length < 0) error = errno;
+    }
+    // Without procfs the kernel cannot tell, and the caller walks the links.
+    if (length < 0 && !LeadsNowhere(error)) Fail("readlink", error, AT_FDCWD, link);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path || path[0] != '/') return std::nullopt;
     return std::string(path, static_cast<std::size_t>(length));
 }
 
+std::optional<std::string> RealPathOf(const char* path) {
+    char resolved[PATH_MAX];
+    int error = InjectedSystemCallError(SystemCall::ReadLink, AT_FDCWD, path);
+    if (error == 0) {
+        if (::realpath(path, resolved) != nullptr) return std::string(resolved);
+        error = errno;
+    }
+    if (LeadsNowhere(error)) return std::nullopt;
+    Fail("realpath", error, AT_FDCWD, path);
+}
+
 int OpenFolderAt(int folder, const char* path) {
-    return ::openat(folder, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = OpenAt(folder, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && !LeadsNowhere(errno)) Fail("open folder", errno, folder, path);
+    return fd;
+}
+
+int OpenPathAt(int folder, const char* path) {
+    const int fd = OpenAt(folder, path, O_PATH | O_CLOEXEC);
+    if (fd < 0 && !LeadsNowhere(errno)) Fail("open", errno, folder, path);
+    return fd;
 }
 
 }  // namespace kelvo_com

@@ -9,15 +9,43 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvo_com {
 
+// What the functions below say about a file the machine does not have
+// differs from what they do when the machine could not be read:
+//
+// - absence gives nothing (an empty optional, an empty list, false): the
+//   path leads nowhere (ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, ENXIO), the
+//   file is one the kernel keeps for root (EACCES on opening it, as
+//   product_uuid), something else than a regular file stands there (a
+//   folder, a fifo), or a read says the attribute has no value for this
+//   device (EINVAL, ENODATA, EOPNOTSUPP, as a VPD page a disk lacks on
+//   older kernels);
+// - every other failure of a call (no descriptor left, EMFILE and ENFILE;
+//   no kernel memory, ENOMEM; a call refused by the kernel or a filter,
+//   EPERM, and a folder that may not be listed, EACCES; an I/O error, EIO;
+//   a device going away, ENODEV) throws MachineReadFailure. The query that
+//   needed the fact fails with it: a fact that could not be read is never
+//   taken for a missing one, which would report another machine.
+//
+// An interrupted call (EINTR) is made again.
+class MachineReadFailure : public std::runtime_error {
+public:
+    MachineReadFailure(const char* call, int error, const std::string& path);
+    int Error() const { return m_error; }
+
+private:
+    int m_error;
+};
+
 // The bytes of a regular file, up to maxBytes; nothing when the file is
-// missing, unreadable, not a regular file or larger. Opened without
-// blocking, so that a fifo in a tree cannot hang the query.
+// absent (above), not a regular file or larger. Opened without blocking, so
+// that a fifo in a tree cannot hang the query.
 std::optional<std::string> ReadFileAt(int folder, const char* path, std::size_t maxBytes);
 
 // Whether the open descriptor lies on sysfs, where every entry is a folder,
@@ -45,8 +73,8 @@ bool ReadFilePiecesAt(int folder, const char* path, std::size_t maxBytes, const 
 // ReadSysfsFileAt) reads it.
 std::optional<std::string> ReadTextAt(int folder, const char* path, std::size_t maxBytes, bool onSysfs = false);
 
-// The names in a folder, sorted, without "." and ".."; empty when the folder
-// is missing or unreadable.
+// The names in a folder, sorted, without "." and ".."; empty when there is
+// no folder at the path.
 std::vector<std::string> ListFolderAt(int folder, const char* path);
 
 // Whether the path exists (a dangling link does not count).
@@ -61,10 +89,18 @@ bool IsLinkAt(int folder, const char* path);
 // not there or the path is gone.
 std::optional<std::string> PathOfDescriptor(int fd);
 
+// The absolute path of path with every link followed, walked link by link
+// (realpath); nothing when it leads nowhere.
+std::optional<std::string> RealPathOf(const char* path);
+
 // A descriptor of the folder at path (a link to a folder is followed), for
 // paths relative to it; -1 when the path is no folder. It names the folder
 // only (O_PATH): it reads nothing and needs no read right, just as finding
 // out that a path is a folder needs none.
 int OpenFolderAt(int folder, const char* path);
+
+// The same for any path, a file or a link included (O_PATH); -1 when it
+// leads nowhere.
+int OpenPathAt(int folder, const char* path);
 
 }  // namespace kelvo_com

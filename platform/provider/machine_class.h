@@ -55,14 +55,17 @@ struct MachineClass {
 
 // A value worked out from the machine when it is first read (see
 // WmiDeferredValue), for a property that costs a reading of its own. Running
-// out of memory fails the read, to be tried again; any other failure gives
-// null, as a file that cannot be read does.
+// out of memory, or a fact that could not be read (MachineReadFailure),
+// fails the read of the property, to be tried again; any other failure of
+// the computation gives null.
 template <typename Compute>
 WmiValue DeferredMachineValue(Compute compute) {
     return DeferredWmiValue([compute = std::move(compute)]() -> WmiValue {
         try {
             return compute();
         } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const MachineReadFailure&) {
             throw;
         } catch (...) {
             return WmiValue::Null();

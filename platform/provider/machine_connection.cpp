@@ -77,6 +77,10 @@ HRESULT MachineConnection::QueryClass(const std::string& className, std::vector<
         return WBEM_S_NO_ERROR;
     } catch (const std::bad_alloc&) {
         return WBEM_E_OUT_OF_MEMORY;
+    } catch (const MachineReadFailure&) {
+        // A fact the class needs could not be read: the query fails, rather
+        // than answer for a machine without that fact.
+        return WBEM_E_FAILED;
     } catch (...) {
         return WBEM_E_FAILED;
     }

@@ -26,7 +26,8 @@ public:
 
     // The objects of the class (any letter case of its name), or
     // WBEM_E_INVALID_CLASS, WBEM_E_INVALID_PARAMETER for a null objects,
-    // WBEM_E_OUT_OF_MEMORY or WBEM_E_FAILED when the reading fails.
+    // WBEM_E_OUT_OF_MEMORY, or WBEM_E_FAILED when the reading fails (a fact
+    // the class needs could not be read: file_access.h).
     // objects is replaced only on success.
     HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) override;
 

@@ -29,8 +29,11 @@ public:
     // any letter case), read
     // anew on every call, as a connection of its own would;
     // WBEM_E_INVALID_CLASS for any other class, WBEM_E_INVALID_PARAMETER for
-    // a null objects. objects is replaced only on success. Properties that
-    // cost a reading of their own are read when they are first read.
+    // a null objects, WBEM_E_FAILED when a fact the class needs could not be
+    // read (a failure of the machine, not a fact it lacks: file_access.h).
+    // objects is replaced only on success. Properties that cost a reading
+    // of their own are read when they are first read; one whose facts
+    // cannot be read then fails its Get with WBEM_E_FAILED.
     HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) override;
 
     // A connection whose network classes answer from one reading of the

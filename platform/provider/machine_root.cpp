@@ -1,8 +1,6 @@
 #include "platform/provider/machine_root.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include "platform/provider/file_access.h"
@@ -65,15 +63,18 @@ bool MachineRoot::IsLink(const std::string& relative) const { return IsLinkAt(AT
 std::optional<std::string> MachineRoot::Resolve(const std::string& relative) const {
     // The kernel names an open path with its links followed in one step;
     // realpath walks the links one readlink at a time.
-    const int fd = ::open(Path(relative).c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> resolved = PathOfDescriptor(fd);
-    ::close(fd);
-    if (!resolved) {
-        char path[PATH_MAX];
-        if (::realpath(Path(relative).c_str(), path) == nullptr) return std::nullopt;
-        resolved = path;
+    std::optional<std::string> resolved;
+    {
+        const int fd = OpenPathAt(AT_FDCWD, Path(relative).c_str());
+        if (fd < 0) return std::nullopt;
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        resolved = PathOfDescriptor(fd);
     }
+    if (!resolved) resolved = RealPathOf(Path(relative).c_str());
+    if (!resolved) return std::nullopt;
     return RelativeToRoot(*resolved);
 }
 
@@ -86,9 +87,9 @@ std::optional<std::string> MachineRoot::Resolve(const MachineFolder& folder) con
 std::optional<std::string> MachineRoot::RelativeToRoot(const std::string& resolved) const {
     std::string base;
     if (!m_root.empty()) {
-        char rootResolved[PATH_MAX];
-        if (::realpath(m_root.c_str(), rootResolved) == nullptr) return std::nullopt;
-        base = WithoutTrailingSlashes(rootResolved);
+        const std::optional<std::string> rootResolved = RealPathOf(m_root.c_str());
+        if (!rootResolved) return std::nullopt;
+        base = WithoutTrailingSlashes(*rootResolved);
     }
     const std::string path = WithoutTrailingSlashes(resolved);
     if (path == base) return std::string();

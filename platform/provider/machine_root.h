@@ -23,9 +23,11 @@ public:
     std::string Path(const std::string& relative) const;
 
     // The text of a regular file without its trailing line feeds (and the
-    // carriage returns before them); nothing when the file is missing,
-    // unreadable, not a regular file or larger than maxBytes. A file that
-    // holds no text gives an empty string, which is a value.
+    // carriage returns before them); nothing when the file is absent, not a
+    // regular file or larger than maxBytes. A file that holds no text gives
+    // an empty string, which is a value. Every read here throws
+    // MachineReadFailure when the machine could not be read (see
+    // file_access.h), which is no absence.
     std::optional<std::string> ReadText(const std::string& relative, std::size_t maxBytes = kDefaultLimit) const;
 
     // The file as ReadBytes reads it, handed over piece by piece (see
@@ -35,8 +37,8 @@ public:
     // The bytes of a regular file as they are (binary attributes).
     std::optional<std::string> ReadBytes(const std::string& relative, std::size_t maxBytes = kDefaultLimit) const;
 
-    // The names in a folder, sorted, without "." and ".."; empty when the
-    // folder is missing or unreadable.
+    // The names in a folder, sorted, without "." and ".."; empty when there
+    // is no folder at the path.
     std::vector<std::string> List(const std::string& relative) const;
 
     // The folder at the path (a link to a folder is followed), open for

@@ -215,6 +215,16 @@ TEST_F(SizedExportsTest, EachFailureHasItsResultAndWritesNothing) {
          KELVO_E_OUT_OF_MEMORY},
         {"the service answers late", [](ScriptedProvider& p) { p.FailConnectServer(WBEM_E_TIMED_OUT); },
          KELVO_E_TIMEOUT},
+        // A query WMI refused or failed leaves a fact out, which would make
+        // the texts another machine's.
+        {"a query WMI refuses",
+         [](ScriptedProvider& p) { p.FailExecQuery("Win32_NetworkAdapterConfiguration", WBEM_E_INVALID_CLASS); },
+         KELVO_E_QUERY_FAILED},
+        {"a walk that fails", [](ScriptedProvider& p) { p.FailNext("Win32_NetworkAdapter", 1, WBEM_E_FAILED); },
+         KELVO_E_QUERY_FAILED},
+        {"a property the provider cannot read",
+         [](ScriptedProvider& p) { p.FailGet("Win32_NetworkAdapter", "MACAddress", WBEM_E_FAILED); },
+         KELVO_E_QUERY_FAILED},
     };
     for (const FailureCase& failure : failures) {
         ScriptedProvider provider;
@@ -232,6 +242,28 @@ TEST_F(SizedExportsTest, EachFailureHasItsResultAndWritesNothing) {
             EXPECT_EQ((std::array<KELVO_SIZE, 3>{kBufferSize, kBufferSize, kBufferSize}), call.sizes);
             EXPECT_TRUE(provider.NothingHeld()) << provider.JournalText();
             EXPECT_EQ(0, kelvo_com::CurrentApartment().initCount);
+        }
+    }
+}
+
+TEST_F(SizedExportsTest, APropertyTheClassLacksIsNoFailedQuery) {
+    // WBEM_E_NOT_FOUND says the class has no such property (Wine's
+    // Win32_NetworkAdapter has no Installed): the adapter does not qualify,
+    // and the call succeeds with what the others give.
+    ScriptedProvider provider;
+    kelvo_test::AddAdapters(provider, {{kMacA}});
+    kelvo_test::AddProcessors(provider, {"BFEBFBFF000906E9"});
+    kelvo_test::AddDisks(provider, {kLongDisk});
+    provider.FailGet("Win32_NetworkAdapter", "Installed", WBEM_E_NOT_FOUND);
+    ScopedProviderInstall install(provider);
+    for (const SizedCase& exported : kSizedExports) {
+        SCOPED_TRACE(exported.name);
+        SizedCall call;
+        call.sizes = {kBufferSize, kBufferSize, kBufferSize};
+        ASSERT_EQ(KELVO_OK, call.Run(exported.which));
+        EXPECT_EQ("", call.buffers[0].Text());
+        if (exported.outputs == 3) {
+            EXPECT_NE("", call.buffers[2].Text());
         }
     }
 }

@@ -63,6 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 using ClassCreationTest = StandInTest;
 
+// A COM object of a host's own, which answers IUnknown alone.
+struct HostObject final : IUnknown {
+    int count = 1;
+    int questions = 0;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
+        ++questions;
+        if (riid != IID_IUnknown) {
+            *ppvObject = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        *ppvObject = this;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--count); }
+};
+
 TEST_F(ClassCreationTest, ANullOutPointerIsRefused) {
     EXPECT_EQ(E_POINTER, CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, nullptr));
     EXPECT_EQ(0, kelvo_com::LiveObjectCount());
@@ -85,8 +103,11 @@ TEST_F(ClassCreationTest, ProxyBlanketTakesOnlyProxies) {
     EXPECT_EQ(S_OK, blanket(enumerator.Get()));
     EXPECT_EQ(E_NOINTERFACE, blanket(locator.Get()));
     EXPECT_EQ(E_INVALIDARG, blanket(nullptr));
-    // Something that is no stand-in object at all is only looked up, never called.
-    EXPECT_EQ(E_NOINTERFACE, blanket(reinterpret_cast<IUnknown*>(this)));
+    // A host's own COM object is asked, as COM asks a proxy, and is no proxy.
+    HostObject hostObject;
+    EXPECT_EQ(E_NOINTERFACE, blanket(&hostObject));
+    EXPECT_EQ(1, hostObject.questions) << "asked once";
+    EXPECT_EQ(1, hostObject.count) << "and left with the references it had";
 }
 
 }  // namespace

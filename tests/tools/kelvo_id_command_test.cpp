@@ -140,6 +140,9 @@ TEST_F(KelvoIdCommandTest, EachFailureOfTheLibraryHasItsExitStatus) {
          kelvo_id::kExitTimeout, "kelvo-id: WMI did not answer within the library's deadline\n"},
         {"no memory in the service", [](ScriptedProvider& p) { p.FailConnectServer(WBEM_E_OUT_OF_MEMORY); },
          kelvo_id::kExitOutOfMemory, "kelvo-id: memory ran out\n"},
+        {"a query the service fails", [](ScriptedProvider& p) { p.FailNext("Win32_DiskDrive", 1, WBEM_E_FAILED); },
+         kelvo_id::kExitQueryFailed,
+         "kelvo-id: WMI refused or failed a query: a fact of this machine could not be read\n"},
     };
     for (const Case& c : cases) {
         ScriptedProvider provider;
@@ -290,7 +293,8 @@ TEST_F(KelvoIdCommandTest, HelpAndManualPageListTheSameOptionsAndExitStatuses) {
 
     const std::set<int> all = {kelvo_id::kExitOk,         kelvo_id::kExitNoConnection,    kelvo_id::kExitUsage,
                                kelvo_id::kExitTimeout,    kelvo_id::kExitOutOfMemory,     kelvo_id::kExitKeptGrowing,
-                               kelvo_id::kExitInvalidArgument, kelvo_id::kExitUnknownResult, kelvo_id::kExitWriteFailed};
+                               kelvo_id::kExitInvalidArgument, kelvo_id::kExitUnknownResult, kelvo_id::kExitWriteFailed,
+                               kelvo_id::kExitQueryFailed};
     EXPECT_EQ(all, HelpStatuses(help));
     EXPECT_EQ(all, ManualPageStatuses(page.str()));
     for (const char* option : {"--all", "--json", "--decode", "--mac-list", "--help", "--version"}) {

@@ -159,22 +159,30 @@ std::string ReferenceIdentity::DiskBase64() const {
     return diskPnpIds.empty() ? std::string() : encoding_test::CoderText(diskPnpIds.back());
 }
 
+ReferenceIdentity ReadReferenceIdentityOnThisThread() {
+    if (FAILED(CoInitialize(nullptr))) throw std::runtime_error("reading WMI failed: CoInitialize");
+    ReferenceIdentity identity;
+    try {
+        ReadOnThisThread(identity);
+    } catch (const std::exception& e) {
+        CoUninitialize();
+        throw std::runtime_error(std::string("reading WMI failed: ") + e.what());
+    }
+    CoUninitialize();
+    return identity;
+}
+
 ReferenceIdentity ReadReferenceIdentity() {
     ReferenceIdentity identity;
     std::string strError;
     RunOnFreshThread([&] {
-        if (FAILED(CoInitialize(nullptr))) {
-            strError = "CoInitialize";
-            return;
-        }
         try {
-            ReadOnThisThread(identity);
+            identity = ReadReferenceIdentityOnThisThread();
         } catch (const std::exception& e) {
             strError = e.what();
         }
-        CoUninitialize();
     });
-    if (!strError.empty()) throw std::runtime_error("reading WMI failed: " + strError);
+    if (!strError.empty()) throw std::runtime_error(strError);
     return identity;
 }
 

@@ -44,4 +44,9 @@ struct ReferenceIdentity {
 // reached.
 ReferenceIdentity ReadReferenceIdentity();
 
+// The same on the calling thread, which must have no COM yet: COM is
+// initialised as a single-threaded apartment for the reading and
+// uninitialised after it, as the library's own call does.
+ReferenceIdentity ReadReferenceIdentityOnThisThread();
+
 }  // namespace windows_test

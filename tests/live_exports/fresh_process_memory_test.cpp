@@ -1,0 +1,313 @@
+// Memory that runs out in a fresh process: the first call of each export, in
+// a child process of its own per failure point, with every allocation from
+// the n-th on failing (malloc and operator new, in every library), for every
+// n from the first allocation of the call up to the first n the call no
+// longer reaches. The first call does work no later one does (the stand-in's
+// first object, the live provider's set-up), so warm calls alone would not
+// find what fails there. kelvo-id is run the same way, a fresh program per
+// failure point.
+//
+// No call may end the process: the sized exports give KELVO_E_OUT_OF_MEMORY
+// with nothing written, or their whole answer; the original four give 0 or
+// 1, or pass the string class's memory exception to their C++ caller, with
+// COM on the thread as they found it; kelvo-id exits 0 with its whole
+// output, or 4.
+//
+// The parent process never calls the library itself, so every child starts
+// from a library that has done nothing yet.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "exports/kelvo.h"
+#include "platform/com/wmi_provider.h"
+#include "tests/common/failing_malloc.h"
+
+#if defined(KELVO_ALLOCATOR_REPLACED_BY_SANITIZER)
+// The failing allocator is not built; the tests say so and are skipped.
+extern "C" void KelvoTestFailAllocationsFrom(long) {}
+extern "C" long KelvoTestAllocationsCounted(void) { return 0; }
+#endif
+
+namespace kelvo_test {
+namespace {
+
+// What a child found, written to its pipe without allocating.
+struct ChildReport {
+    long allocations = 0;  // allocations the call asked for
+    int result = -1;       // the export's result; kThrew for an exception
+    bool untouched = true;  // no output written
+    int comInitCount = -1;  // the thread's COM state after the call
+    char texts[3][8192] = {};
+};
+
+constexpr int kThrew = -1000;
+constexpr int kThrewOther = -1001;
+constexpr size_t kBufferSize = sizeof(ChildReport::texts[0]);
+constexpr char kFill = static_cast<char>(0xA5);
+
+enum class Export { HardwareID, HardwareIDA, HardwareIDAEx, MacID, HardwareIDABuf, HardwareIDAExBuf, MacIDBuf };
+
+struct ExportCase {
+    Export which;
+    const char* name;
+    int outputs;
+    bool sized;
+};
+
+const ExportCase kExports[] = {
+    {Export::HardwareIDABuf, "GetHardwareIDABuf", 3, true},
+    {Export::HardwareIDAExBuf, "GetHardwareIDAExBuf", 3, true},
+    {Export::MacIDBuf, "GetMacIDBuf", 1, true},
+    {Export::HardwareID, "GetHardwareID", 3, false},
+    {Export::HardwareIDA, "GetHardwareIDA", 3, false},
+    {Export::HardwareIDAEx, "GetHardwareIDAEx", 3, false},
+    {Export::MacID, "GetMacID", 1, false},
+};
+
+// Runs the export once in this (child) process, allocations failing from
+// failFrom on (0: none), and fills the report.
+void CallInChild(const ExportCase& exported, long failFrom, ChildReport* report) {
+    static char buffers[3][kBufferSize];
+    for (auto& buffer : buffers) std::memset(buffer, kFill, sizeof buffer);
+    KELVO_SIZE sizes[3] = {kBufferSize, kBufferSize, kBufferSize};
+    CString strings[3];  // empty strings allocate nothing
+
+    KelvoTestFailAllocationsFrom(failFrom);
+    try {
+        switch (exported.which) {
+            case Export::HardwareID: report->result = GetHardwareID(strings[0], strings[1], strings[2]); break;
+            case Export::HardwareIDA: report->result = GetHardwareIDA(buffers[0], buffers[1], buffers[2]); break;
+            case Export::HardwareIDAEx: report->result = GetHardwareIDAEx(buffers[0], buffers[1], buffers[2]); break;
+            case Export::MacID: report->result = GetMacID(buffers[0]); break;
+            case Export::HardwareIDABuf:
+                report->result =
+                    GetHardwareIDABuf(buffers[0], &sizes[0], buffers[1], &sizes[1], buffers[2], &sizes[2]);
+                break;
+            case Export::HardwareIDAExBuf:
+                report->result =
+                    GetHardwareIDAExBuf(buffers[0], &sizes[0], buffers[1], &sizes[1], buffers[2], &sizes[2]);
+                break;
+            case Export::MacIDBuf: report->result = GetMacIDBuf(buffers[0], &sizes[0]); break;
+        }
+    } catch (const std::bad_alloc&) {
+        report->result = kThrew;
+    } catch (...) {
+        report->result = kThrewOther;
+    }
+    report->allocations = KelvoTestAllocationsCounted();
+    KelvoTestFailAllocationsFrom(0);
+    report->comInitCount = kelvo_com::CurrentApartment().initCount;
+
+    for (int i = 0; i < exported.outputs; ++i) {
+        const char* text = exported.which == Export::HardwareID ? strings[i].GetString() : buffers[i];
+        if (exported.which != Export::HardwareID) {
+            for (char ch : buffers[i]) {
+                if (ch != kFill) report->untouched = false;
+            }
+        } else if (!strings[i].IsEmpty()) {
+            report->untouched = false;
+        }
+        if (!report->untouched || exported.which == Export::HardwareID) {
+            std::strncpy(report->texts[i], text, kBufferSize - 1);
+        }
+    }
+}
+
+struct ChildOutcome {
+    bool exited = false;
+    int status = -1;  // exit status, or the signal that ended it
+    ChildReport report;
+};
+
+// Forks a child that runs body with the write end of a pipe, and collects
+// what it wrote and how it ended.
+ChildOutcome RunChild(const std::function<void(int fd)>& body) {
+    ChildOutcome outcome;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return outcome;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        body(pipeFds[1]);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    auto* bytes = reinterpret_cast<char*>(&outcome.report);
+    size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], bytes + got, sizeof outcome.report - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(pipeFds[0]);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    outcome.exited = WIFEXITED(wstatus);
+    outcome.status = outcome.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
+    if (got != sizeof outcome.report && outcome.exited) outcome.status = -2;
+    return outcome;
+}
+
+ChildOutcome RunExportInChild(const ExportCase& exported, long failFrom) {
+    return RunChild([&](int fd) {
+        static ChildReport report;
+        CallInChild(exported, failFrom, &report);
+        const char* bytes = reinterpret_cast<const char*>(&report);
+        size_t written = 0;
+        while (written < sizeof report) {
+            const ssize_t n = ::write(fd, bytes + written, sizeof report - written);
+            if (n <= 0) ::_exit(3);
+            written += static_cast<size_t>(n);
+        }
+    });
+}
+
+#if defined(KELVO_ALLOCATOR_REPLACED_BY_SANITIZER)
+constexpr bool kCanFailAllocations = false;
+#else
+constexpr bool kCanFailAllocations = true;
+#endif
+
+// Where a search stops: no fresh call of this machine's needs more.
+constexpr long kMostAllocations = 1000000;
+
+TEST(FreshProcessMemoryTest, EveryExportsFirstCallSurvivesEveryFailurePoint) {
+    if (!kCanFailAllocations) GTEST_SKIP() << "the sanitizers' allocator takes the place of the failing one";
+    long pointsTried = 0;
+    for (const ExportCase& exported : kExports) {
+        SCOPED_TRACE(exported.name);
+        const ChildOutcome reference = RunExportInChild(exported, 0);
+        ASSERT_TRUE(reference.exited && reference.status == 0) << "the call without failures ended the child";
+        ASSERT_EQ(exported.sized ? KELVO_OK : 1, reference.report.result);
+        ASSERT_GT(reference.report.allocations, 0);
+
+        long n = 1;
+        for (; n < kMostAllocations; ++n) {
+            SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
+            const ChildOutcome outcome = RunExportInChild(exported, n);
+            ASSERT_TRUE(outcome.exited) << "the child was ended by signal " << outcome.status;
+            ASSERT_EQ(0, outcome.status);
+            const ChildReport& report = outcome.report;
+            ++pointsTried;
+            EXPECT_EQ(0, report.comInitCount) << "COM on the thread as it was";
+            const bool full = report.allocations < n;
+            if (exported.sized) {
+                ASSERT_TRUE(report.result == KELVO_OK || report.result == KELVO_E_OUT_OF_MEMORY) << report.result;
+            } else {
+                ASSERT_TRUE(report.result == 1 || report.result == 0 || report.result == kThrew) << report.result;
+            }
+            // GetHardwareID writes into its caller's strings as it goes, so
+            // its exception may leave them changed.
+            const bool threwMidway = report.result == kThrew && exported.which == Export::HardwareID;
+            if ((report.result == KELVO_E_OUT_OF_MEMORY || report.result == kThrew ||
+                 (!exported.sized && report.result == 0)) && !threwMidway) {
+                EXPECT_TRUE(report.untouched) << "nothing written";
+            }
+            if ((exported.sized && report.result == KELVO_OK) || full) {
+                // A sized call that succeeds has the whole answer, whether or
+                // not a failure reached it.
+                for (int i = 0; i < exported.outputs; ++i) {
+                    EXPECT_STREQ(reference.report.texts[i], report.texts[i]) << "output " << i;
+                }
+            }
+            if (full) break;
+        }
+        ASSERT_LT(n, kMostAllocations);
+        std::printf("%s: a fresh child for each of %ld failure points, the last past the call's %ld allocations\n",
+                    exported.name, n, reference.report.allocations);
+    }
+    std::printf("fresh-process allocation failure points tried: %ld\n", pointsTried);
+}
+
+// The output and exit status of kelvo-id --all, run with the failing
+// allocator preloaded and allocations failing from failFrom (0: none); the
+// allocations it asked for in *allocations.
+struct KelvoIdRun {
+    bool exited = false;
+    int status = -1;
+    std::string output;
+    long allocations = -1;
+};
+
+KelvoIdRun RunKelvoId(long failFrom) {
+    KelvoIdRun run;
+    int outPipe[2];
+    int countPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(countPipe) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return run;
+    }
+    const std::string from = std::to_string(failFrom);
+    const std::string reportFd = std::to_string(countPipe[1]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull >= 0) ::dup2(devNull, STDERR_FILENO);
+        ::close(outPipe[0]);
+        ::close(countPipe[0]);
+        ::setenv("LD_PRELOAD", KELVO_FAILING_MALLOC_LIBRARY, 1);
+        ::setenv("KELVO_TEST_FAIL_ALLOCATIONS_FROM", from.c_str(), 1);
+        ::setenv("KELVO_TEST_ALLOCATIONS_REPORT_FD", reportFd.c_str(), 1);
+        ::execl(KELVO_ID_PROGRAM, KELVO_ID_PROGRAM, "--all", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(countPipe[1]);
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(outPipe[0], chunk, sizeof chunk)) > 0;) run.output.append(chunk, static_cast<size_t>(n));
+    std::string count;
+    for (ssize_t n; (n = ::read(countPipe[0], chunk, sizeof chunk)) > 0;) count.append(chunk, static_cast<size_t>(n));
+    ::close(outPipe[0]);
+    ::close(countPipe[0]);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    run.exited = WIFEXITED(wstatus);
+    run.status = run.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
+    if (!count.empty()) run.allocations = std::strtol(count.c_str(), nullptr, 10);
+    return run;
+}
+
+TEST(FreshProcessMemoryTest, KelvoIdExitsZeroOrFourAtEveryFailurePoint) {
+    if (!kCanFailAllocations) GTEST_SKIP() << "the sanitizers' allocator takes the place of the failing one";
+    const KelvoIdRun reference = RunKelvoId(0);
+    ASSERT_TRUE(reference.exited);
+    ASSERT_EQ(0, reference.status);
+    ASSERT_GT(reference.allocations, 0) << "the failing allocator counted nothing: was it preloaded?";
+
+    long n = 1;
+    for (; n < kMostAllocations; ++n) {
+        SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
+        const KelvoIdRun run = RunKelvoId(n);
+        ASSERT_TRUE(run.exited) << "kelvo-id was ended by signal " << run.status;
+        ASSERT_TRUE(run.status == 0 || run.status == 4) << "exit status " << run.status;
+        if (run.status == 0) {
+            EXPECT_EQ(reference.output, run.output) << "exit status 0 with the whole identity";
+        }
+        if (run.allocations >= 0 && run.allocations < n) {
+            EXPECT_EQ(0, run.status);
+            break;
+        }
+    }
+    ASSERT_LT(n, kMostAllocations);
+    std::printf("kelvo-id --all: a fresh program for each of %ld failure points (%ld allocations in all)\n", n,
+                reference.allocations);
+}
+
+}  // namespace
+}  // namespace kelvo_test

@@ -1,0 +1,337 @@
+// Reads the machine refuses: each row makes one system call of the provider
+// fail at one read point (through the test build's seam) with one errno,
+// and checks the rule of file_access.h. A failure (no descriptor, no kernel
+// memory, a refused call, an I/O error, a device going away) fails the query
+// that needed the fact, or the Get of a property read only when it is first
+// read; the sized exports then give KELVO_E_QUERY_FAILED and write nothing,
+// and the originals keep their way with a refused query (their text for it
+// stays empty). Absence (no such file, a file kept for root, an attribute
+// with no value) stays absence, and the identity is what the tree says.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "exports/kelvo.h"
+#include "platform/com/wbem_interfaces.h"
+#include "platform/provider/machine_provider.h"
+#include "platform/provider/system_call_seam.h"
+#include "tests/provider/machine_tree.h"
+#include "tests/provider/sysfs_devices.h"
+#include "tests/support/scripted_provider.h"
+
+namespace kelvo_test {
+namespace {
+
+using kelvo_com::SystemCall;
+
+constexpr char kMac[] = "52:54:00:12:34:56";
+constexpr char kSerial[] = "VIRTIO-SERIAL-1";
+
+// One interface on a bus, one virtio disk with a serial, one processor.
+void BuildMachine(MachineTree& tree) {
+    AddInterface(tree, {"eth0", "2", "1", kMac, "0x1003", true, "0"});
+    AddDisk(tree, {"vda", "pci0000:00/0000:00:04.0/virtio2", {}, {{"serial", std::string(kSerial) + "\n"}}, ""});
+    tree.File("sys/devices/system/cpu/present", "0\n");
+    tree.File("sys/devices/system/cpu/cpu0/topology/package_cpus_list", "0\n");
+    tree.File("sys/devices/system/cpu/cpu0/topology/physical_package_id", "0\n");
+    tree.File("proc/cpuinfo", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: A processor\n\n");
+}
+
+std::optional<CpuidRegisters> FixedCpuid(uint32_t leaf) {
+    if (leaf != kCpuidLeafVersion) return std::nullopt;
+    CpuidRegisters registers;
+    registers.eax = 0x000906E9;
+    registers.edx = 0xBFEBFBFF;
+    return registers;
+}
+
+// Which texts of the library need the class whose read fails.
+enum class Needed { Mac, ProcessorOrDisk, None };
+
+struct ReadPoint {
+    std::string what;
+    SystemCall call;
+    const char* path;  // a path suffix, as the seam takes it
+    std::string className;
+    // The property whose first read fails; empty when the query itself does.
+    std::string property;
+    Needed needed;
+};
+
+const ReadPoint kReadPoints[] = {
+    // The interfaces, read whole by the first network query.
+    {"the interface list", SystemCall::List, "sys/class/net", "Win32_NetworkAdapter", "", Needed::Mac},
+    {"the interfaces folder", SystemCall::Open, "sys/class/net", "Win32_NetworkAdapter", "", Needed::Mac},
+    {"an interface's folder", SystemCall::Open, "sys/class/net/eth0", "Win32_NetworkAdapterConfiguration", "",
+     Needed::Mac},
+    {"an interface's ifindex", SystemCall::Open, "eth0/ifindex", "Win32_NetworkAdapter", "", Needed::Mac},
+    {"an interface's type", SystemCall::Open, "eth0/type", "Win32_NetworkAdapter", "", Needed::Mac},
+    {"an interface's flags", SystemCall::Open, "eth0/flags", "Win32_NetworkAdapterConfiguration", "",
+     Needed::Mac},
+    {"an interface's addr_assign_type", SystemCall::Open, "eth0/addr_assign_type", "Win32_NetworkAdapter", "",
+     Needed::Mac},
+    {"an interface's address", SystemCall::Open, "eth0/address", "Win32_NetworkAdapter", "", Needed::Mac},
+    {"whether an interface has a master", SystemCall::Stat, "eth0/master", "Win32_NetworkAdapter", "",
+     Needed::Mac},
+    {"whether an interface is on a bus", SystemCall::Stat, "eth0/device", "Win32_NetworkAdapter",
+     "PhysicalAdapter", Needed::None},
+    // The disks: the list with the query, a disk's facts with its first
+    // identity property.
+    {"the disk list", SystemCall::List, "sys/block", "Win32_DiskDrive", "", Needed::ProcessorOrDisk},
+    {"a disk's folder", SystemCall::Open, "sys/block/vda", "Win32_DiskDrive", "", Needed::ProcessorOrDisk},
+    {"whether a disk is a partition", SystemCall::Stat, "vda/partition", "Win32_DiskDrive", "",
+     Needed::ProcessorOrDisk},
+    {"a disk's hidden flag", SystemCall::Open, "vda/hidden", "Win32_DiskDrive", "", Needed::ProcessorOrDisk},
+    {"a disk's device folder", SystemCall::Open, "vda/device", "Win32_DiskDrive", "PNPDeviceID",
+     Needed::ProcessorOrDisk},
+    {"where a disk's device leads", SystemCall::ReadLink, "0000:00:04.0/virtio2", "Win32_DiskDrive", "PNPDeviceID",
+     Needed::ProcessorOrDisk},
+    {"a disk's serial", SystemCall::Open, "vda/serial", "Win32_DiskDrive", "PNPDeviceID", Needed::ProcessorOrDisk},
+    // The processors: the topology with the query, cpuinfo with a name.
+    {"the present processors", SystemCall::Open, "cpu/present", "Win32_Processor", "", Needed::ProcessorOrDisk},
+    {"a package's processor list", SystemCall::Open, "cpu0/topology/package_cpus_list", "Win32_Processor", "",
+     Needed::ProcessorOrDisk},
+    {"cpuinfo", SystemCall::Open, "proc/cpuinfo", "Win32_Processor", "Name", Needed::None},
+};
+
+// The same points read after a successful open: read() itself fails.
+const ReadPoint kReadsAfterOpen[] = {
+    {"reading an interface's address", SystemCall::Read, "eth0/address", "Win32_NetworkAdapter", "", Needed::Mac},
+    {"reading an interface's flags", SystemCall::Read, "eth0/flags", "Win32_NetworkAdapterConfiguration", "",
+     Needed::Mac},
+    {"reading a disk's serial", SystemCall::Read, "vda/serial", "Win32_DiskDrive", "PNPDeviceID",
+     Needed::ProcessorOrDisk},
+    {"reading the present processors", SystemCall::Read, "cpu/present", "Win32_Processor", "",
+     Needed::ProcessorOrDisk},
+    {"reading cpuinfo", SystemCall::Read, "proc/cpuinfo", "Win32_Processor", "Name", Needed::None},
+};
+
+struct RefusedRead {
+    ReadPoint point;
+    int error;
+};
+
+void PrintTo(const RefusedRead& row, std::ostream* out) { *out << row.point.what << ", " << strerrordesc_np(row.error); }
+
+std::string RowName(const ::testing::TestParamInfo<RefusedRead>& info) {
+    std::string name = info.param.point.what + "_" + strerrorname_np(info.param.error);
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+std::vector<RefusedRead> Rows(const std::vector<ReadPoint>& points, std::initializer_list<int> errors) {
+    std::vector<RefusedRead> rows;
+    for (const ReadPoint& point : points) {
+        for (int error : errors) rows.push_back({point, error});
+    }
+    return rows;
+}
+
+// The seam's failure, in place for one scope.
+class ScopedSystemCallFailure {
+public:
+    ScopedSystemCallFailure(SystemCall call, const char* path, int error) : m_failure{call, path, error} {
+        kelvo_com::SetSystemCallFailure(&m_failure);
+    }
+    ~ScopedSystemCallFailure() { kelvo_com::SetSystemCallFailure(nullptr); }
+    ScopedSystemCallFailure(const ScopedSystemCallFailure&) = delete;
+    ScopedSystemCallFailure& operator=(const ScopedSystemCallFailure&) = delete;
+
+private:
+    kelvo_com::SystemCallFailure m_failure;
+};
+
+// What the provider gives for the class: the query's result, and whether
+// reading the property (when one is named) failed.
+struct ProviderAnswer {
+    HRESULT query = E_FAIL;
+    bool propertyFailed = false;
+};
+
+ProviderAnswer AskProvider(const std::string& root, const ReadPoint& point) {
+    kelvo_com::MachineProvider provider(root, FixedCpuid);
+    ProviderAnswer answer;
+    std::unique_ptr<kelvo_com::WmiProviderConnection> connection = provider.OpenConnection();
+    std::vector<kelvo_com::WmiObjectData> objects;
+    answer.query = connection->QueryClass(point.className, &objects);
+    if (SUCCEEDED(answer.query) && !point.property.empty()) {
+        for (const kelvo_com::WmiObjectData& object : objects) {
+            std::u16string name(point.property.begin(), point.property.end());
+            try {
+                object.Find(name);
+            } catch (...) {
+                answer.propertyFailed = true;
+            }
+        }
+    }
+    return answer;
+}
+
+// The library's texts: GetHardwareIDAExBuf's and GetMacIDBuf's results and
+// texts, and GetHardwareIDAEx's.
+struct LibraryAnswer {
+    int hardwareIdExBuf = -1;
+    int macIdBuf = -1;
+    bool sizedUntouched = true;
+    std::string sizedTexts[3];
+    int original = -1;
+    std::string originalTexts[3];
+};
+
+LibraryAnswer AskLibrary(const std::string& root) {
+    kelvo_com::MachineProvider provider(root, FixedCpuid);
+    ScopedProviderInstall install(provider);
+    LibraryAnswer answer;
+    constexpr KELVO_SIZE kSize = 4096;
+    std::vector<char> buffers[3];
+    for (auto& buffer : buffers) buffer.assign(kSize, '\x7f');
+    KELVO_SIZE sizes[3] = {kSize, kSize, kSize};
+    answer.hardwareIdExBuf =
+        GetHardwareIDAExBuf(buffers[0].data(), &sizes[0], buffers[1].data(), &sizes[1], buffers[2].data(), &sizes[2]);
+    for (int i = 0; i < 3; ++i) {
+        for (char c : buffers[i]) {
+            if (c != '\x7f') answer.sizedUntouched = false;
+        }
+        if (answer.hardwareIdExBuf == KELVO_OK) answer.sizedTexts[i] = buffers[i].data();
+    }
+    std::vector<char> macList(kSize);
+    KELVO_SIZE macSize = kSize;
+    answer.macIdBuf = GetMacIDBuf(macList.data(), &macSize);
+
+    for (auto& buffer : buffers) buffer.assign(kSize, '\0');
+    answer.original = GetHardwareIDAEx(buffers[0].data(), buffers[1].data(), buffers[2].data());
+    for (int i = 0; i < 3; ++i) answer.originalTexts[i] = buffers[i].data();
+    return answer;
+}
+
+class RefusedReadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildMachine(m_tree);
+        m_whole = AskLibrary(m_tree.Root());
+        ASSERT_EQ(KELVO_OK, m_whole.hardwareIdExBuf);
+        ASSERT_EQ(kMac, m_whole.sizedTexts[0]);
+        ASSERT_NE("", m_whole.sizedTexts[1]);
+        ASSERT_NE("", m_whole.sizedTexts[2]);
+    }
+
+    MachineTree m_tree;
+    LibraryAnswer m_whole;  // what the tree gives without a refused read
+};
+
+class FailedReadTest : public RefusedReadTest, public ::testing::WithParamInterface<RefusedRead> {};
+
+TEST_P(FailedReadTest, FailsTheQueryThatNeedsTheFact) {
+    const ReadPoint& point = GetParam().point;
+    ScopedSystemCallFailure failure(point.call, point.path, GetParam().error);
+
+    const ProviderAnswer provider = AskProvider(m_tree.Root(), point);
+    if (point.property.empty()) {
+        EXPECT_EQ(WBEM_E_FAILED, provider.query) << "the query fails with a WMI error";
+    } else {
+        EXPECT_EQ(WBEM_S_NO_ERROR, provider.query);
+        EXPECT_TRUE(provider.propertyFailed) << "reading " << point.property << " fails";
+    }
+
+    const LibraryAnswer library = AskLibrary(m_tree.Root());
+    const bool macNeeded = point.needed == Needed::Mac;
+    const bool identityNeeded = point.needed != Needed::None;
+    EXPECT_EQ(identityNeeded ? KELVO_E_QUERY_FAILED : KELVO_OK, library.hardwareIdExBuf);
+    if (identityNeeded) {
+        EXPECT_TRUE(library.sizedUntouched) << "nothing written";
+    } else {
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(m_whole.sizedTexts[i], library.sizedTexts[i]) << i;
+    }
+    EXPECT_EQ(macNeeded ? KELVO_E_QUERY_FAILED : KELVO_OK, library.macIdBuf);
+
+    // The original goes on past the refused query, and its text stays empty.
+    EXPECT_EQ(1, library.original);
+    const int emptied = point.className == "Win32_Processor" ? 1 : point.className == "Win32_DiskDrive" ? 2 : 0;
+    for (int i = 0; i < 3; ++i) {
+        const bool affected = identityNeeded && i == emptied;
+        EXPECT_EQ(affected ? std::string() : m_whole.sizedTexts[i], library.originalTexts[i]) << "text " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReadPoint, FailedReadTest,
+                         ::testing::ValuesIn(Rows(std::vector<ReadPoint>(std::begin(kReadPoints), std::end(kReadPoints)),
+                                                  {EMFILE, ENFILE, ENOMEM, EPERM, EIO})),
+                         RowName);
+
+INSTANTIATE_TEST_SUITE_P(ReadsAfterTheOpen, FailedReadTest,
+                         ::testing::ValuesIn(Rows(std::vector<ReadPoint>(std::begin(kReadsAfterOpen),
+                                                                         std::end(kReadsAfterOpen)),
+                                                  {EIO, ENODEV, ENOMEM, EPERM, EAGAIN})),
+                         RowName);
+
+// What absence gives: the identity of a machine without that one fact.
+struct AbsentFact {
+    std::string what;
+    SystemCall call;
+    const char* path;
+    int error;
+    // The texts of GetHardwareIDAExBuf then; a null one is the whole
+    // machine's.
+    const char* mac;
+    bool diskChanges;
+};
+
+void PrintTo(const AbsentFact& row, std::ostream* out) { *out << row.what; }
+
+class AbsentFactTest : public RefusedReadTest, public ::testing::WithParamInterface<AbsentFact> {};
+
+TEST_P(AbsentFactTest, StaysAbsence) {
+    const AbsentFact& row = GetParam();
+    ScopedSystemCallFailure failure(row.call, row.path, row.error);
+    const LibraryAnswer library = AskLibrary(m_tree.Root());
+    ASSERT_EQ(KELVO_OK, library.hardwareIdExBuf);
+    EXPECT_EQ(row.mac != nullptr ? std::string(row.mac) : m_whole.sizedTexts[0], library.sizedTexts[0]);
+    EXPECT_EQ(m_whole.sizedTexts[1], library.sizedTexts[1]);
+    if (row.diskChanges) {
+        EXPECT_NE(m_whole.sizedTexts[2], library.sizedTexts[2]);
+    } else {
+        EXPECT_EQ(m_whole.sizedTexts[2], library.sizedTexts[2]);
+    }
+    EXPECT_EQ(KELVO_OK, library.macIdBuf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, AbsentFactTest,
+    ::testing::Values(
+        AbsentFact{"no address file", SystemCall::Open, "eth0/address", ENOENT, "", false},
+        AbsentFact{"an address kept for root", SystemCall::Open, "eth0/address", EACCES, "", false},
+        AbsentFact{"an address with no value", SystemCall::Read, "eth0/address", EINVAL, "", false},
+        AbsentFact{"a folder where the address should be", SystemCall::Read, "eth0/address", EISDIR, "", false},
+        AbsentFact{"no master link", SystemCall::Stat, "eth0/master", ENOENT, nullptr, false},
+        AbsentFact{"a serial kept for root", SystemCall::Open, "vda/serial", EACCES, nullptr, true},
+        AbsentFact{"a serial with no value", SystemCall::Read, "vda/serial", EOPNOTSUPP, nullptr, true},
+        AbsentFact{"no procfs to name a folder", SystemCall::ReadLink, "0000:00:04.0/virtio2", ENOENT, nullptr,
+                   false}),
+    [](const ::testing::TestParamInfo<AbsentFact>& info) {
+        std::string name = info.param.what;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
+
+TEST_F(RefusedReadTest, AFolderThatMayNotBeListedIsNoEmptyFolder) {
+    // EACCES on a file is a file kept for root; on a folder to list it hides
+    // every interface there is.
+    ScopedSystemCallFailure failure(SystemCall::List, "sys/class/net", EACCES);
+    const LibraryAnswer library = AskLibrary(m_tree.Root());
+    EXPECT_EQ(KELVO_E_QUERY_FAILED, library.hardwareIdExBuf);
+    EXPECT_EQ(KELVO_E_QUERY_FAILED, library.macIdBuf);
+}
+
+}  // namespace
+}  // namespace kelvo_test
