@@ -94,6 +94,45 @@
  * all, from the call's start to its return (WMI's own bound on connecting is
  * the same two minutes); past it they give KELVO_E_TIMEOUT.
  *
+ * ---- The machine kind ----
+ *
+ * KelvoGetMachineKind (ordinal 10) says where the identity comes from: the
+ * virtual machine the process runs in and the container it runs in, each
+ * as one identifier, and flags. A virtual machine's image is cloned with
+ * its identity; a container's adapters are made anew at every start, and
+ * its image is shared with every other container of it. Both kinds at once
+ * are normal (a container on a cloud's virtual machine) and both are
+ * reported. It follows the sized protocol above, and gives
+ * KELVO_E_INVALID_ARGUMENT for a null pfFlags.
+ *
+ *   virtual machine   "none", "kvm", "qemu", "amazon", "bochs", "xen",
+ *                     "vmware", "microsoft", "oracle", "parallels", "bhyve",
+ *                     "qnx", "acrn", "powervm", "apple", "google", or
+ *                     "vm-other" for a hypervisor of no listed kind
+ *   container         "none", "openvz", "lxc", "lxc-libvirt",
+ *                     "systemd-nspawn", "docker", "podman", "rkt", "wsl",
+ *                     "proot", "pouch", or "container-other"
+ *
+ * These are the identifiers systemd-detect-virt prints, and on Linux the
+ * decision follows its order: containers from their managers' files (and
+ * pid 1's environment where it can be read), then the virtual machine from
+ * the firmware's strings, CPUID, Xen's and the hypervisor's files and the
+ * device tree. On Windows the same CPUID reading and the firmware's strings
+ * through WMI decide the virtual machine; a Windows host with Hyper-V or
+ * virtualisation-based security on (the root partition) is "none". A
+ * Windows container (its cexecsvc service) is "container-other"; otherwise
+ * "none".
+ *
+ * *pfFlags, written on KELVO_OK alone, holds KELVO_KIND_USER_NAMESPACE when
+ * the process runs in a Linux user namespace other than the machine's first
+ * one (where procfs does not show which, too). There a user without
+ * rights can mount a sysfs and network devices of their own choosing, and
+ * the identity says what that user chose: trust it no more than that user.
+ * Rootless containers set it. On Windows it is 0.
+ *
+ * A signal that could not be read (a WMI query refused, a file that is
+ * there but failed to read) gives KELVO_E_QUERY_FAILED, never a guess.
+ *
  * ---- When memory runs out ----
  *
  * The sized functions never let an exception out: they give
@@ -249,6 +288,11 @@ typedef uint32_t KELVO_SIZE;
 #define KELVO_MAC_LIST_SIZE(n) ((n) > 0 ? 20 * (n) - 2 : 1)
 #define KELVO_PROCESSOR_ID_SIZE 25
 #define KELVO_DISK_ID_SIZE 272
+/* Either text of KelvoGetMachineKind ("container-other" and its zero). */
+#define KELVO_KIND_SIZE 16
+
+/* KelvoGetMachineKind's flags. */
+#define KELVO_KIND_USER_NAMESPACE 1u
 
 /* How long a sized function may wait for WMI in all, in milliseconds. */
 #define KELVO_DEADLINE_MS 120000
@@ -314,6 +358,11 @@ KELVO_API int KELVO_CALL GetHardwareIDAExBuf(char* pszMacList, KELVO_SIZE* pcbMa
 
 /* GetMacID's text into a sized buffer; a KELVO_ result. */
 KELVO_API int KELVO_CALL GetMacIDBuf(char* pszMacList, KELVO_SIZE* pcbMacList);
+
+/* The virtual machine's and the container's identifiers into sized buffers
+   (see The machine kind), and the flags; a KELVO_ result. */
+KELVO_API int KELVO_CALL KelvoGetMachineKind(char* pszVirtualMachine, KELVO_SIZE* pcbVirtualMachine,
+                                             char* pszContainer, KELVO_SIZE* pcbContainer, unsigned* pfFlags);
 
 /* Which parts of two fingerprints match, and whether by the rule above they
    are of the same machine; a KELVO_ result. */

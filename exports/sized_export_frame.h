@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 
 #include "exports/export_frame.h"
 #include "exports/kelvo.h"
@@ -22,7 +23,9 @@ int QueriesResult(const CWmiConnection& connection);
 
 // Checks the outputs, opens a bounded connection, lets queries(connection,
 // texts) fill one text per output, closes the connection, then hands the
-// texts out.
+// texts out. queries may return a KELVO_ result of its own, which counts
+// when the connection has nothing to report (a wait that ran out, memory
+// that ran out); the texts are handed out only when both are KELVO_OK.
 template <size_t N, typename Queries>
 int RunSizedExport(const SizedOutput (&outputs)[N], Queries&& queries) {
     const int nChecked = CheckSizedOutputs(outputs, N);
@@ -34,8 +37,14 @@ int RunSizedExport(const SizedOutput (&outputs)[N], Queries&& queries) {
         {
             CConnectedScope scope(connection, CWmiWaitLimit::Within(KELVO_DEADLINE_MS));
             if (!scope.IsOpen()) return ConnectFailureResult(connection);
-            queries(connection, texts);
-            nResult = QueriesResult(connection);
+            if constexpr (std::is_void_v<std::invoke_result_t<Queries&, CWmiConnection&, CString*>>) {
+                queries(connection, texts);
+                nResult = QueriesResult(connection);
+            } else {
+                const int nQueries = queries(connection, texts);
+                nResult = QueriesResult(connection);
+                if (nResult == KELVO_OK) nResult = nQueries;
+            }
         }
         return nResult == KELVO_OK ? HandOutTexts(outputs, texts, N) : nResult;
     } catch (const std::bad_alloc&) {

@@ -31,8 +31,10 @@ constexpr uint32_t kCpuidLeafHypervisorFeatures = 0x40000003u;  // Hyper-V's par
 // hypervisor bit of leaf 1 first.
 inline std::optional<CpuidRegisters> ExecuteCpuid(uint32_t leaf) {
 #if defined(__i386__) || defined(__x86_64__)
-    // 0 when the instruction is missing (checked on 32-bit x86).
-    const unsigned highestBasic = __get_cpuid_max(0, nullptr);
+    // The highest basic leaf, 0 when the instruction is missing (checked on
+    // 32-bit x86). It never changes, and in a virtual machine every CPUID
+    // is a trip to the hypervisor, so it is asked once.
+    static const unsigned highestBasic = __get_cpuid_max(0, nullptr);
     if (highestBasic == 0 && leaf != 0) return std::nullopt;
     if (leaf < 0x40000000u && leaf > highestBasic) return std::nullopt;
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;

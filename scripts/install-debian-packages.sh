@@ -14,9 +14,10 @@ as_root() {
 
 # iproute2: ip, with which the provider tests make a network namespace of their own;
 # libseccomp-dev: the filter with which a test refuses kelvo-id a system call;
-# mono-mcs and mono-runtime: the C# example, built and run against the installed build.
+# mono-mcs and mono-runtime: the C# example, built and run against the installed build;
+# systemd: systemd-detect-virt, whose answers the machine-kind tests compare with.
 native=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev
-        python3 file groff-base iproute2 libseccomp-dev mono-mcs mono-runtime)
+        python3 file groff-base iproute2 libseccomp-dev mono-mcs mono-runtime systemd)
 # Both Windows architectures: mingw-w64 for x86 (i686) and x64 (x86_64), in
 # both thread variants (a host's default g++ is the win32 one); Wine for
 # both (wine64 runs a 64-bit prefix, wine32 its 32-bit programs); llvm's

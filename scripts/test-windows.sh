@@ -55,6 +55,13 @@ test_architecture() {
   return "$status"
 }
 
+# The virtual machine this machine is, as Linux finds it, for the Windows
+# build to find the same (systemd-detect-virt prints "none" and exits 1
+# where there is none).
+if command -v systemd-detect-virt >/dev/null; then
+  export KELVO_LINUX_VIRTUAL_MACHINE="$(systemd-detect-virt --vm || true)"
+fi
+
 status=0
 test_architecture x86 i686-w64-mingw32 "$build" || status=$?
 test_architecture x64 x86_64-w64-mingw32 "$build-x64" || { [ "$status" -ne 0 ] || status=$?; }

@@ -60,9 +60,14 @@ std::string FormatIdentity(const Identity& identity, const ReportOptions& option
     if (options.json) {
         const char* suffix = options.decode ? "Decoded" : "";
         return "{\"mac\": " + JsonString(identity.mac) + ", \"processorId" + suffix + "\": " + JsonString(processor) +
-               ", \"diskDriveId" + suffix + "\": " + JsonString(disk) + "}\n";
+               ", \"diskDriveId" + suffix + "\": " + JsonString(disk) +
+               ", \"virtualMachine\": " + JsonString(identity.virtualMachine) +
+               ", \"container\": " + JsonString(identity.container) +
+               ", \"userNamespace\": " + (identity.userNamespace ? "true" : "false") + "}\n";
     }
-    return "MAC: " + identity.mac + "\nProcessor ID: " + processor + "\nDisk drive ID: " + disk + "\n";
+    return "MAC: " + identity.mac + "\nProcessor ID: " + processor + "\nDisk drive ID: " + disk +
+           "\nVirtual machine: " + identity.virtualMachine + "\nContainer: " + identity.container +
+           "\nUser namespace: " + (identity.userNamespace ? "yes" : "no") + "\n";
 }
 
 }  // namespace kelvo_id

@@ -10,6 +10,9 @@ struct Identity {
     std::string mac;          // one address, or the list joined by ";;;"
     std::string processorId;  // Base64
     std::string diskDriveId;  // Base64
+    std::string virtualMachine;  // KelvoGetMachineKind's identifiers
+    std::string container;
+    bool userNamespace = false;  // KELVO_KIND_USER_NAMESPACE
 };
 
 struct ReportOptions {

@@ -19,7 +19,9 @@ const char kUsage[] =
     "\n"
     "Prints the identity of this machine: the MAC address of the first\n"
     "qualifying network adapter, and the processor and disk drive\n"
-    "identifiers in Base64, as labelled lines.\n"
+    "identifiers in Base64, as labelled lines; then the virtual machine and\n"
+    "the container it comes from, and whether this process runs in a user\n"
+    "namespace of its own, whose user may have chosen what it shows.\n"
     "\n"
     "  --all       the MAC addresses of every qualifying adapter, joined by \";;;\"\n"
     "  --json      one JSON object instead of labelled lines; line feeds inside\n"
@@ -96,7 +98,20 @@ int PrintIdentity(const Options& options, const SizedExports& exports, FILE* out
         3, [&](char** b, KELVO_SIZE* cb) { return hardwareId(b[0], &cb[0], b[1], &cb[1], b[2], &cb[2]); },
         &texts);
     if (result != KELVO_OK) return Fail(err, result);
-    const Identity identity{texts[0], texts[1], texts[2]};
+    Identity identity;
+    identity.mac = texts[0];
+    identity.processorId = texts[1];
+    identity.diskDriveId = texts[2];
+
+    // The machine kind's identifiers fit KELVO_KIND_SIZE, so one call does.
+    char virtualMachine[KELVO_KIND_SIZE], container[KELVO_KIND_SIZE];
+    KELVO_SIZE cbVirtualMachine = sizeof virtualMachine, cbContainer = sizeof container;
+    unsigned flags = 0;
+    const int kindResult = exports.machineKind(virtualMachine, &cbVirtualMachine, container, &cbContainer, &flags);
+    if (kindResult != KELVO_OK) return Fail(err, kindResult);
+    identity.virtualMachine = virtualMachine;
+    identity.container = container;
+    identity.userNamespace = (flags & KELVO_KIND_USER_NAMESPACE) != 0;
     return Print(out, err, FormatIdentity(identity, options.report));
 }
 

@@ -28,6 +28,7 @@ struct SizedExports {
     decltype(&GetHardwareIDABuf) hardwareId = &GetHardwareIDABuf;
     decltype(&GetHardwareIDAExBuf) hardwareIdEx = &GetHardwareIDAExBuf;
     decltype(&GetMacIDBuf) macList = &GetMacIDBuf;
+    decltype(&KelvoGetMachineKind) machineKind = &KelvoGetMachineKind;
 };
 
 // Runs kelvo-id with its arguments (argv[0] is the program name) and returns

@@ -11,3 +11,14 @@
 // The string is untouched when no object comes back.
 int ReadLastPropertyValue(CWmiQuery& query, const char* pszQuery, const char* pszProperty, CString& strOut,
                           int nRecords);
+
+// One property read by ReadLastPropertyValues, and the string it goes to.
+struct LastPropertyValue {
+    const char* pszProperty;
+    CString* pstrOut;
+};
+
+// As ReadLastPropertyValue, for several properties of the same objects: the
+// last object's value of each stays. -1 when the query is refused or a step
+// of the walk fails, otherwise 0.
+int ReadLastPropertyValues(CWmiQuery& query, const char* pszQuery, const LastPropertyValue* pValues, int nValues);

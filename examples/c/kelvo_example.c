@@ -1,6 +1,7 @@
 /*
  * A C host of Kelvo: the machine's identity through a sized function, with
- * buffers as large as the texts need. Build against an installed Kelvo:
+ * buffers as large as the texts need, and where it comes from (the virtual
+ * machine and the container). Build against an installed Kelvo:
  *
  *   cc -std=c99 kelvo_example.c $(pkg-config --cflags --libs kelvo) -o kelvo_example
  *
@@ -23,6 +24,7 @@ static const char* ResultText(int result) {
         case KELVO_E_INVALID_ARGUMENT: return "invalid argument";
         case KELVO_E_TIMEOUT: return "WMI did not answer in time";
         case KELVO_E_OUT_OF_MEMORY: return "out of memory";
+        case KELVO_E_QUERY_FAILED: return "a fact of the machine could not be read";
         default: return "unknown result";
     }
 }
@@ -58,10 +60,21 @@ int main(void) {
     }
 
     if (result == KELVO_OK) {
+        /* The machine kind's identifiers are short: KELVO_KIND_SIZE holds
+           either, so fixed buffers do. */
+        char virtualMachine[KELVO_KIND_SIZE], container[KELVO_KIND_SIZE];
+        KELVO_SIZE cbVirtualMachine = sizeof virtualMachine, cbContainer = sizeof container;
+        unsigned flags = 0;
         /* Each size now holds the length of its text, without the zero byte. */
         printf("MAC: %s\nProcessor ID: %s\nDisk drive ID: %s\n", texts[0], texts[1], texts[2]);
-        status = 0;
-    } else {
+        result = KelvoGetMachineKind(virtualMachine, &cbVirtualMachine, container, &cbContainer, &flags);
+        if (result == KELVO_OK) {
+            printf("Virtual machine: %s\nContainer: %s\nUser namespace: %s\n", virtualMachine, container,
+                   (flags & KELVO_KIND_USER_NAMESPACE) ? "yes" : "no");
+            status = 0;
+        }
+    }
+    if (result != KELVO_OK) {
         fprintf(stderr, "kelvo_example: %s (%d)\n", ResultText(result), result);
     }
     for (i = 0; i < 3; ++i) free(texts[i]);

@@ -18,6 +18,7 @@ namespace Kelvo
         InvalidArgument = 3,
         Timeout = 4,
         OutOfMemory = 5,
+        QueryFailed = 6,
     }
 
     // A sized function's result other than KELVO_OK; Message starts with the
@@ -49,6 +50,7 @@ namespace Kelvo
                 case KelvoResult.InvalidArgument: return "KELVO_E_INVALID_ARGUMENT";
                 case KelvoResult.Timeout: return "KELVO_E_TIMEOUT";
                 case KelvoResult.OutOfMemory: return "KELVO_E_OUT_OF_MEMORY";
+                case KelvoResult.QueryFailed: return "KELVO_E_QUERY_FAILED";
                 default: return "KELVO result " + result;
             }
         }
@@ -62,6 +64,7 @@ namespace Kelvo
                 case KelvoResult.InvalidArgument: return NameOf(result) + ": the library refused its arguments";
                 case KelvoResult.Timeout: return NameOf(result) + ": WMI did not answer in time";
                 case KelvoResult.OutOfMemory: return NameOf(result) + ": memory ran out";
+                case KelvoResult.QueryFailed: return NameOf(result) + ": a fact of the machine could not be read";
                 default: return NameOf(result) + ": a result this binding does not know";
             }
         }
@@ -86,6 +89,24 @@ namespace Kelvo
         public string DiskDriveId { get; }
     }
 
+    // Where the identity comes from: systemd-detect-virt's identifiers of
+    // the virtual machine and the container ("kvm", "docker", "none", ...),
+    // and whether the process runs in a user namespace of its own, whose
+    // user may have chosen what the identity shows.
+    public sealed class MachineKind
+    {
+        internal MachineKind(string virtualMachine, string container, bool userNamespace)
+        {
+            VirtualMachine = virtualMachine;
+            Container = container;
+            UserNamespace = userNamespace;
+        }
+
+        public string VirtualMachine { get; }
+        public string Container { get; }
+        public bool UserNamespace { get; }
+    }
+
     public static class KelvoLibrary
     {
         // "kelvo": Kelvo.dll on Windows, libkelvo.so on Linux.
@@ -106,6 +127,15 @@ namespace Kelvo
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         static extern int GetMacIDBuf(byte[] macList, ref uint cbMacList);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        static extern int KelvoGetMachineKind(byte[] virtualMachine, ref uint cbVirtualMachine, byte[] container,
+                                              ref uint cbContainer, out uint flags);
+
+        // KELVO_KIND_SIZE: either identifier of KelvoGetMachineKind fits.
+        const uint KindSize = 16;
+        // KELVO_KIND_USER_NAMESPACE.
+        const uint KindUserNamespace = 1;
 
         // GetHardwareIDABuf: the first qualifying adapter's MAC address.
         public static HardwareIdentity GetHardwareId()
@@ -132,6 +162,18 @@ namespace Kelvo
                 buffer = new byte[size];
             }
             throw new KelvoException((int)KelvoResult.BufferTooSmall);
+        }
+
+        // KelvoGetMachineKind: the virtual machine and the container.
+        public static MachineKind GetMachineKind()
+        {
+            byte[] virtualMachine = new byte[KindSize], container = new byte[KindSize];
+            uint cbVirtualMachine = KindSize, cbContainer = KindSize;
+            uint flags;
+            int result = KelvoGetMachineKind(virtualMachine, ref cbVirtualMachine, container, ref cbContainer, out flags);
+            if (result != (int)KelvoResult.Ok) throw new KelvoException(result);
+            return new MachineKind(Text(virtualMachine, cbVirtualMachine), Text(container, cbContainer),
+                                   (flags & KindUserNamespace) != 0);
         }
 
         delegate int SizedThreeTexts(byte[] a, ref uint cbA, byte[] b, ref uint cbB, byte[] c, ref uint cbC);

@@ -13,9 +13,11 @@ static class KelvoExample
     static int Main()
     {
         HardwareIdentity identity;
+        MachineKind kind;
         try
         {
             identity = KelvoLibrary.GetHardwareId();
+            kind = KelvoLibrary.GetMachineKind();
         }
         catch (KelvoException error)
         {
@@ -25,6 +27,8 @@ static class KelvoExample
         // Line feeds as kelvo-id writes them, on every platform.
         Console.Out.Write("MAC: " + identity.Mac + "\nProcessor ID: " + identity.ProcessorId + "\nDisk drive ID: " +
                           identity.DiskDriveId + "\n");
+        Console.Out.Write("Virtual machine: " + kind.VirtualMachine + "\nContainer: " + kind.Container +
+                          "\nUser namespace: " + (kind.UserNamespace ? "yes" : "no") + "\n");
         return 0;
     }
 }

@@ -18,6 +18,10 @@ KELVO_E_BUFFER_TOO_SMALL = 2
 KELVO_E_INVALID_ARGUMENT = 3
 KELVO_E_TIMEOUT = 4
 KELVO_E_OUT_OF_MEMORY = 5
+KELVO_E_QUERY_FAILED = 6
+
+# KelvoGetMachineKind's flag.
+KELVO_KIND_USER_NAMESPACE = 1
 
 # KELVO_SIZE: DWORD on Windows, uint32_t elsewhere; 32 bits either way.
 KELVO_SIZE = ctypes.c_uint32
@@ -46,6 +50,8 @@ def load_kelvo(path=None):
     kelvo.GetHardwareIDAExBuf.restype = ctypes.c_int
     kelvo.GetMacIDBuf.argtypes = [text, size]
     kelvo.GetMacIDBuf.restype = ctypes.c_int
+    kelvo.KelvoGetMachineKind.argtypes = [text, size, text, size, ctypes.POINTER(ctypes.c_uint)]
+    kelvo.KelvoGetMachineKind.restype = ctypes.c_int
     return kelvo
 
 
@@ -71,12 +77,18 @@ def sized_texts(function, count):
 
 def main(argv):
     kelvo = load_kelvo(argv[1] if len(argv) > 1 else None)
+    flags = ctypes.c_uint(0)
     try:
         mac_list, processor_id, disk_drive_id = sized_texts(kelvo.GetHardwareIDAExBuf, 3)
+        # Where the identity comes from: the virtual machine and the container.
+        virtual_machine, container = sized_texts(
+            lambda *arguments: kelvo.KelvoGetMachineKind(*arguments, ctypes.byref(flags)), 2)
     except KelvoError as error:
         print(f"kelvo_example: {error}", file=sys.stderr)
         return 1
-    sys.stdout.write(f"MAC: {mac_list}\nProcessor ID: {processor_id}\nDisk drive ID: {disk_drive_id}\n")
+    user_namespace = "yes" if flags.value & KELVO_KIND_USER_NAMESPACE else "no"
+    sys.stdout.write(f"MAC: {mac_list}\nProcessor ID: {processor_id}\nDisk drive ID: {disk_drive_id}\n"
+                     f"Virtual machine: {virtual_machine}\nContainer: {container}\nUser namespace: {user_namespace}\n")
     return 0
 
 

@@ -1,5 +1,8 @@
 #include "platform/provider/dmi_strings.h"
 
+#include <memory>
+
+#include "platform/provider/machine_connection.h"
 #include "platform/provider/machine_text.h"
 
 namespace kelvo_com {
@@ -25,12 +28,17 @@ std::optional<std::string> ReadDmiString(const MachineFolder& dmi, const char* a
 
 void FillFromDmi(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows,
                  const DmiColumn* columns, std::size_t count) {
-    const MachineFolder dmi = context.root->Folder("sys/class/dmi/id");
+    const std::shared_ptr<const MachineFolder> dmi = context.connection.FirmwareFolder();
     MachineRow& row = table.AddRow(rows);
     for (std::size_t i = 0; i < count; ++i) {
-        std::optional<std::string> text = ReadDmiString(dmi, columns[i].attribute);
-        if (text && columns[i].upperCase) text = UpperAscii(*text);
-        row.Set(columns[i].column, TextOrNull(text));
+        // Without the folder every property is null, and nothing is left to read.
+        if (!dmi->IsOpen()) continue;
+        const DmiColumn column = columns[i];
+        row.Set(column.column, DeferredMachineValue([dmi, column] {
+                    std::optional<std::string> text = ReadDmiString(*dmi, column.attribute);
+                    if (text && column.upperCase) text = UpperAscii(*text);
+                    return TextOrNull(text);
+                }));
     }
 }
 

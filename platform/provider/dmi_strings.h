@@ -27,7 +27,9 @@ std::optional<std::string> ReadDmiString(const MachineFolder& dmi, const char* a
 
 // One object whose columns come from their attributes (null where an
 // attribute gives nothing), as Windows gives one object of each of these
-// classes on every machine.
+// classes on every machine. The folder is the connection's, opened once for
+// all its firmware queries, and each attribute is read when its property
+// is first read.
 void FillFromDmi(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows,
                  const DmiColumn* columns, std::size_t count);
 

@@ -58,6 +58,12 @@ std::shared_ptr<const std::vector<NetworkInterface>> MachineConnection::NetworkI
     return m_interfaces;
 }
 
+std::shared_ptr<const MachineFolder> MachineConnection::FirmwareFolder() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_firmwareFolder) m_firmwareFolder = std::make_shared<const MachineFolder>(m_root->Folder("sys/class/dmi/id"));
+    return m_firmwareFolder;
+}
+
 HRESULT MachineConnection::QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) {
     if (objects == nullptr) return WBEM_E_INVALID_PARAMETER;
     const MachineClass* table = FindClass(className);

@@ -34,11 +34,17 @@ public:
     // The interfaces as this connection's first network query read them.
     std::shared_ptr<const std::vector<NetworkInterface>> NetworkInterfaces();
 
+    // The folder of the firmware's strings (sys/class/dmi/id), opened by the
+    // connection's first firmware query and held for the others; not open
+    // where the machine has none.
+    std::shared_ptr<const MachineFolder> FirmwareFolder();
+
 private:
     const std::shared_ptr<const MachineRoot> m_root;
     const CpuidSource m_cpuid;
     std::mutex m_mutex;
     std::shared_ptr<const std::vector<NetworkInterface>> m_interfaces;  // null until read
+    std::shared_ptr<const MachineFolder> m_firmwareFolder;               // null until opened
 };
 
 }  // namespace kelvo_com

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/provider/system_call_seam.h"
+
 namespace kelvo_com {
 
 namespace {
@@ -21,6 +23,58 @@ struct Descriptor {
         if (fd >= 0) ::close(fd);
     }
 };
+
+// The calls of a look, each through the test build's seam of system calls
+// (system_call_seam.h) as the provider's other reads are, and each made
+// again when a signal interrupts it. -1 with errno set on failure.
+int Stat(const std::string& path, struct stat* info) {
+    if (const int injected = InjectedSystemCallError(SystemCall::Stat, AT_FDCWD, path.c_str())) {
+        errno = injected;
+        return -1;
+    }
+    return ::stat(path.c_str(), info);
+}
+
+int Open(const std::string& path, int flags, SystemCall call) {
+    for (;;) {
+        if (const int injected = InjectedSystemCallError(call, AT_FDCWD, path.c_str())) {
+            errno = injected;
+            return -1;
+        }
+        const int fd = ::open(path.c_str(), flags);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+ssize_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& path) {
+    for (;;) {
+        if (const int injected = InjectedSystemCallError(SystemCall::Read, AT_FDCWD, path.c_str())) {
+            errno = injected;
+            return -1;
+        }
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+ssize_t ListSome(int fd, char* buffer, std::size_t size, const std::string& path) {
+    for (;;) {
+        if (const int injected = InjectedSystemCallError(SystemCall::List, AT_FDCWD, path.c_str())) {
+            errno = injected;
+            return -1;
+        }
+        const ssize_t got = ::getdents64(fd, buffer, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+ssize_t LinkTarget(const std::string& path, char* target, std::size_t size) {
+    if (const int injected = InjectedSystemCallError(SystemCall::ReadLink, AT_FDCWD, path.c_str())) {
+        errno = injected;
+        return -1;
+    }
+    return ::readlink(path.c_str(), target, size);
+}
 
 MachineFileAnswer Answer(MachineFileOutcome outcome, int error = 0) {
     MachineFileAnswer answer;
@@ -58,12 +112,18 @@ MachineFileAnswer Found(std::string bytes, std::size_t maxBytes) {
 }
 
 MachineFileAnswer ReadRegularFile(const std::string& path, std::size_t maxBytes) {
-    // The kind first, so that no fifo or device is ever opened.
+    // Opened without blocking, so that a fifo cannot hang the look, and
+    // read only when it is a regular file.
+    Descriptor file{Open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, SystemCall::Open)};
+    if (file.fd < 0) {
+        // A socket (ENXIO) or a device without its driver (ENODEV) is no
+        // file to read.
+        return errno == ENXIO || errno == ENODEV ? Answer(MachineFileOutcome::NotReadable) : AnswerOfError(errno);
+    }
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return AnswerOfError(errno);
-    if (!S_ISREG(info.st_mode)) return Answer(MachineFileOutcome::NotReadable);
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-    if (file.fd < 0) return AnswerOfError(errno);
+    if (const int injected = InjectedSystemCallError(SystemCall::Stat, AT_FDCWD, path.c_str())) {
+        return AnswerOfError(injected);
+    }
     if (::fstat(file.fd, &info) != 0) return AnswerOfError(errno);
     if (!S_ISREG(info.st_mode)) return Answer(MachineFileOutcome::NotReadable);
 
@@ -72,11 +132,8 @@ MachineFileAnswer ReadRegularFile(const std::string& path, std::size_t maxBytes)
     char chunk[4096];
     while (bytes.size() <= maxBytes) {
         const std::size_t want = std::min(sizeof chunk, maxBytes + 1 - bytes.size());
-        const ssize_t got = ::read(file.fd, chunk, want);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return Answer(MachineFileOutcome::Failed, errno);
-        }
+        const ssize_t got = ReadSome(file.fd, chunk, want, path);
+        if (got < 0) return Answer(MachineFileOutcome::Failed, errno);
         if (got == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
@@ -85,7 +142,7 @@ MachineFileAnswer ReadRegularFile(const std::string& path, std::size_t maxBytes)
 
 MachineFileAnswer ReadLink(const std::string& path, std::size_t maxBytes) {
     char target[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    const ssize_t length = LinkTarget(path, target, sizeof target);
     if (length < 0) {
         if (errno == EINVAL) return Answer(MachineFileOutcome::NotReadable);  // no link
         return AnswerOfError(errno);
@@ -95,16 +152,16 @@ MachineFileAnswer ReadLink(const std::string& path, std::size_t maxBytes) {
 
 MachineFileAnswer ListFolder(const std::string& path, std::size_t maxBytes) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return AnswerOfError(errno);
+    if (Stat(path, &info) != 0) return AnswerOfError(errno);
     if (!S_ISDIR(info.st_mode)) return Answer(MachineFileOutcome::NotReadable);
-    Descriptor folder{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    Descriptor folder{Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, SystemCall::List)};
     if (folder.fd < 0) return AnswerOfError(errno);
 
     std::vector<std::string> names;
     std::size_t total = 0;
     alignas(8) char buffer[16384];
     for (;;) {
-        const ssize_t got = ::getdents64(folder.fd, buffer, sizeof buffer);
+        const ssize_t got = ListSome(folder.fd, buffer, sizeof buffer, path);
         if (got < 0) return Answer(MachineFileOutcome::Failed, errno);
         if (got == 0) break;
         for (ssize_t at = 0; at < got;) {
@@ -137,7 +194,7 @@ MachineFileAnswer LookAtMachineTree(const MachineRoot& root, const MachineFileRe
     switch (request.look) {
         case MachineFileLook::Exists: {
             struct stat info;
-            if (::stat(path.c_str(), &info) != 0) return AnswerOfError(errno);
+            if (Stat(path, &info) != 0) return AnswerOfError(errno);
             return Answer(MachineFileOutcome::Found);
         }
         case MachineFileLook::Read:

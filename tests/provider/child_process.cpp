@@ -54,6 +54,15 @@ std::optional<int> RunInChild(ChildSetting setting, const std::function<int()>& 
         return std::nullopt;
     }
     if (child == 0) {
+        // Without descriptors the body runs a second time: what the process
+        // sets up on first use (the sanitizers' type caches, which need a
+        // pipe to fill) is then in place.
+        if (setting == ChildSetting::NoFreeDescriptor) {
+            try {
+                body();
+            } catch (...) {
+            }
+        }
         const bool ready = setting == ChildSetting::AsNobody ? DropToNobody() : UseUpDescriptors();
         if (!ready) ::_exit(kCannotSetUp);
         int status = kBodyThrew;

@@ -12,7 +12,8 @@ namespace kelvo_test {
 
 enum class ChildSetting {
     AsNobody,         // every right of root given up first
-    NoFreeDescriptor, // the descriptor limit at the descriptors open now
+    NoFreeDescriptor, // the descriptor limit at the descriptors open now;
+                      // the body runs once before, with descriptors free
 };
 
 // The status (0 to 99) body returns in a child set up so; nothing, with the

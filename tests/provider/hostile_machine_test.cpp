@@ -49,6 +49,7 @@ struct Observation {
     std::string macList;   // GetHardwareIDAExBuf
     std::string firstMac;  // GetHardwareIDA
     std::string disk;      // GetHardwareIDAExBuf, the same as GetHardwareIDA's
+    std::string machineKind;  // KelvoGetMachineKind: "kvm | docker | 0", or "result 6"
     std::string problems;  // a failed query, an export's result, a written byte past a text
 };
 
@@ -58,6 +59,9 @@ struct Expected {
     std::string macList;
     std::string firstMac;
     std::string diskId;  // the last disk's PNPDeviceID, which the exports give in Base64
+    // What KelvoGetMachineKind gives, for the rows of its read points; every
+    // row checks that it gives identifiers of kelvo.h's lists.
+    std::string machineKind = std::string();
 };
 
 struct HostileRow {
@@ -142,6 +146,39 @@ void ObserveExports(kelvo_com::WmiProvider& provider, Observation* seen) {
     if (disk.Text() != seen->disk) seen->problems += "GetHardwareIDA gave another disk text\n";
 }
 
+bool IsListed(const std::string& identifier, std::initializer_list<const char*> list) {
+    for (const char* listed : list) {
+        if (identifier == listed) return true;
+    }
+    return false;
+}
+
+// KelvoGetMachineKind into buffers of kelvo.h's size, with guards after
+// them: its identifiers must be the header's, whatever the tree holds.
+void ObserveMachineKind(kelvo_com::WmiProvider& provider, Observation* seen) {
+    ScopedProviderInstall install(provider);
+    GuardedBuffer virtualMachine(KELVO_KIND_SIZE), container(KELVO_KIND_SIZE);
+    KELVO_SIZE cbVirtualMachine = KELVO_KIND_SIZE, cbContainer = KELVO_KIND_SIZE;
+    unsigned flags = 0;
+    const int result =
+        KelvoGetMachineKind(virtualMachine.data(), &cbVirtualMachine, container.data(), &cbContainer, &flags);
+    if (!virtualMachine.GuardIntact() || !container.GuardIntact()) {
+        seen->problems += "KelvoGetMachineKind wrote past KELVO_KIND_SIZE\n";
+    }
+    if (result != KELVO_OK) {
+        seen->machineKind = "result " + std::to_string(result);
+        return;
+    }
+    if (!IsListed(virtualMachine.Text(), {"none", "kvm", "qemu", "amazon", "bochs", "xen", "vmware", "microsoft",
+                                          "oracle", "parallels", "bhyve", "qnx", "acrn", "powervm", "apple", "google",
+                                          "vm-other"}) ||
+        !IsListed(container.Text(), {"none", "openvz", "lxc", "lxc-libvirt", "systemd-nspawn", "docker", "podman",
+                                     "rkt", "wsl", "proot", "pouch", "container-other"})) {
+        seen->problems += "KelvoGetMachineKind gave an identifier outside kelvo.h's lists\n";
+    }
+    seen->machineKind = virtualMachine.Text() + " | " + container.Text() + " | " + std::to_string(flags);
+}
+
 Observation Observe(const std::string& root, const HostileRow& row) {
     Observation seen;
     kelvo_com::MachineProvider provider(root, NoCpuid());
@@ -150,6 +187,7 @@ Observation Observe(const std::string& root, const HostileRow& row) {
     if (hr != WBEM_S_NO_ERROR) seen.problems += row.className + " query: " + HresultText(hr) + "\n";
     for (const auto& object : objects) seen.objects.push_back(ObjectLine(object, row.properties));
     ObserveExports(provider, &seen);
+    ObserveMachineKind(provider, &seen);
     return seen;
 }
 
@@ -177,7 +215,9 @@ std::string Serialize(const Observation& seen) {
     std::string out;
     PutText(&out, std::to_string(seen.objects.size()));
     for (const std::string& line : seen.objects) PutText(&out, line);
-    for (const std::string* text : {&seen.macList, &seen.firstMac, &seen.disk, &seen.problems}) PutText(&out, *text);
+    for (const std::string* text : {&seen.macList, &seen.firstMac, &seen.disk, &seen.machineKind, &seen.problems}) {
+        PutText(&out, *text);
+    }
     return out;
 }
 
@@ -190,7 +230,7 @@ std::optional<Observation> Deserialize(const std::string& in) {
     for (std::string& line : seen.objects) {
         if (!TakeText(in, &at, &line)) return std::nullopt;
     }
-    for (std::string* text : {&seen.macList, &seen.firstMac, &seen.disk, &seen.problems}) {
+    for (std::string* text : {&seen.macList, &seen.firstMac, &seen.disk, &seen.machineKind, &seen.problems}) {
         if (!TakeText(in, &at, text)) return std::nullopt;
     }
     return seen;
@@ -622,6 +662,90 @@ void AddManyDisksRow(std::vector<HostileRow>* rows) {
     rows->push_back(row);
 }
 
+// ---- Read points: the machine kind's files and the firmware's strings ----
+
+// A process in the machine's first user namespace, without a tracer: what a
+// machine-kind row's tree has besides its hostile file.
+void AddProcessFiles(MachineTree& tree) {
+    tree.Link("proc/self/ns/user", "user:[4026531837]");
+    tree.File("proc/self/status", "Name:\tkelvo\nTracerPid:\t0\n");
+}
+
+// A row whose hostile file is one the machine kind reads, with a firmware
+// string shown beside it (Win32_ComputerSystem's Manufacturer).
+HostileRow KindRow(const std::string& what, const std::string& path, const Input& input, const std::string& kind,
+                   const std::string& manufacturer = "(null)") {
+    HostileRow row;
+    row.what = what;
+    row.build = [path, input](MachineTree& tree) {
+        AddProcessFiles(tree);
+        Plant(tree, path, input);
+    };
+    row.className = "Win32_ComputerSystem";
+    row.properties = {"Manufacturer"};
+    row.expected.objects = {manufacturer};
+    row.expected.machineKind = kind;
+    if (input.kind == Kind::Unreadable) row.unreadable = path;
+    return row;
+}
+
+void AddMachineKindRows(std::vector<HostileRow>* rows) {
+    // The kernel's release is read to the end of its first line, within a
+    // bound: a WSL kernel names itself in the first few bytes.
+    const std::string release = "proc/sys/kernel/osrelease";
+    rows->push_back(KindRow("osrelease of WSL as the kernel writes it", release,
+                            Bytes("5.15.153.1-microsoft-standard-WSL2\n"), "none | wsl | 0"));
+    rows->push_back(KindRow("osrelease a 1 MiB line naming WSL at its end", release,
+                            Bytes(Repeated("6.1.0-13-amd64 ", kMebibyte) + "WSL2\n"), "none | none | 0"));
+    rows->push_back(KindRow("osrelease a 1 MiB line naming WSL at its start", release,
+                            Bytes("5.15-WSL2 " + Repeated("x", kMebibyte) + "\n"), "none | wsl | 0"));
+    rows->push_back(KindRow("osrelease larger than the read limit", release,
+                            Bytes(Padded("4.4.0-19041-Microsoft", kReadLimit + 1, '\n')), "none | wsl | 0"));
+    for (const auto& [what, input] : kNoFileInputs) {
+        rows->push_back(KindRow("osrelease " + std::string(what), release, input, "none | none | 0"));
+    }
+
+    // A firmware string ends at its zero byte, as SMBIOS strings do.
+    const std::string vendor = "sys/class/dmi/id/sys_vendor";
+    rows->push_back(KindRow("sys_vendor NUL bytes after QEMU", vendor, Bytes("QEMU\0\0VMware\n"s), "qemu | none | 0",
+                            "QEMU"));
+    rows->push_back(KindRow("sys_vendor NUL bytes inside a name", vendor, Bytes("innotek\0 GmbH\n"s), "none | none | 0",
+                            "innotek"));
+    rows->push_back(KindRow("sys_vendor only NUL bytes", vendor, Bytes(std::string(64, '\0')), "none | none | 0", ""));
+    rows->push_back(KindRow("sys_vendor invalid UTF-8", vendor, Bytes("QEMU\xFF\xC3\n"), "qemu | none | 0",
+                            "QEMU" + kReplacement + kReplacement));
+    for (const auto& [what, input] : kNoFileInputs) {
+        rows->push_back(KindRow("sys_vendor " + std::string(what), vendor, input, "none | none | 0"));
+    }
+
+    // Whatever stands at .dockerenv counts, as systemd counts it: the
+    // engine leaves an empty file, but a folder there is there too. A link
+    // round in a loop leads nowhere.
+    rows->push_back(KindRow("dockerenv a folder", ".dockerenv", {Kind::Folder, ""}, "none | docker | 0"));
+    rows->push_back(KindRow("dockerenv a fifo", ".dockerenv", {Kind::Fifo, ""}, "none | docker | 0"));
+    rows->push_back(KindRow("dockerenv a symlink loop", ".dockerenv", {Kind::SymlinkLoop, ""}, "none | none | 0"));
+    rows->push_back(KindRow("dockerenv unreadable", ".dockerenv", {Kind::Unreadable, ""}, "none | docker | 0"));
+
+    // A manager's name is the file's first line; a line past the bound
+    // names no manager, but still a container.
+    const std::string container = "run/systemd/container";
+    const std::string mebibyte = Repeated("lxc-libvirt", kMebibyte);
+    rows->push_back(KindRow("run systemd container of 1 MiB", container, Bytes(mebibyte + "\n"),
+                            "none | container-other | 0"));
+    rows->push_back(KindRow("run systemd container a name and 1 MiB after it", container,
+                            Bytes("lxc\n" + mebibyte), "none | lxc | 0"));
+    rows->push_back(KindRow("run systemd container NUL bytes", container, Bytes("lxc\0\0\n"s),
+                            "none | container-other | 0"));
+    rows->push_back(KindRow("run systemd container larger than the read limit", container,
+                            Bytes(Padded("docker", kReadLimit + 1, '\n')), "none | docker | 0"));
+    for (const auto& [what, input] : kNoFileInputs) {
+        rows->push_back(KindRow("run systemd container " + std::string(what), container, input, "none | none | 0"));
+    }
+    // There, but not to be read: the machine did not say, which is no
+    // machine without a container.
+    rows->push_back(KindRow("run systemd container unreadable", container, {Kind::Unreadable, "lxc\n"}, "result 6"));
+}
+
 std::vector<HostileRow> HostileRows() {
     std::vector<HostileRow> rows;
     AddAddressRows(&rows);
@@ -631,6 +755,7 @@ std::vector<HostileRow> HostileRows() {
     AddEntryRows(&rows);
     AddManyInterfacesRow(&rows);
     AddManyDisksRow(&rows);
+    AddMachineKindRows(&rows);
     return rows;
 }
 
@@ -681,6 +806,7 @@ TEST_P(HostileMachines, GiveWhatTheRulesGive) {
     ExpectSameText(seen.macList, row.expected.macList, "the MAC list");
     ExpectSameText(seen.firstMac, row.expected.firstMac, "the first MAC");
     ExpectSameText(seen.disk, encoding_test::CoderText(row.expected.diskId), "the disk text");
+    if (!row.expected.machineKind.empty()) ExpectSameText(seen.machineKind, row.expected.machineKind, "the machine kind");
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileMachine, HostileMachines, ::testing::ValuesIn(HostileRows()),

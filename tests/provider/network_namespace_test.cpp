@@ -5,8 +5,6 @@
 // its MAC and IPEnabled texts are checked against the rule and against what
 // the kernel says of each interface. Where the machine allows no network
 // namespace, or has no iproute2, the test says so and is skipped.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -17,46 +15,10 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "tests/common/child_command.h"
 
 namespace kelvo_test {
 namespace {
-
-struct CommandResult {
-    int status = -1;  // the exit status; -1 when the program could not run
-    std::string output;  // stdout and stderr together
-};
-
-CommandResult Run(const std::vector<std::string>& argv) {
-    CommandResult result;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned == 0) {
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    }
-    ::close(pipeFds[0]);
-    return result;
-}
-
-bool ProgramRuns(const char* program) {
-    return Run({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}).status == 0;
-}
 
 // A network namespace that lives as long as the object, removed however
 // the test ends.
@@ -64,25 +26,25 @@ class NetworkNamespace {
 public:
     explicit NetworkNamespace(std::string name) : m_name(std::move(name)) {}
     ~NetworkNamespace() {
-        if (m_made) Run({"ip", "netns", "del", m_name});
+        if (m_made) RunCommand({"ip", "netns", "del", m_name});
     }
     NetworkNamespace(const NetworkNamespace&) = delete;
     NetworkNamespace& operator=(const NetworkNamespace&) = delete;
 
     CommandResult Make() {
-        CommandResult result = Run({"ip", "netns", "add", m_name});
+        CommandResult result = RunCommand({"ip", "netns", "add", m_name});
         m_made = result.status == 0;
         return result;
     }
     // ip with its objects in the namespace: "link add ...".
     CommandResult Ip(std::vector<std::string> args) const {
         args.insert(args.begin(), {"ip", "-netns", m_name});
-        return Run(args);
+        return RunCommand(args);
     }
     // A program run inside the namespace, with its own sysfs.
     CommandResult Exec(std::vector<std::string> args) const {
         args.insert(args.begin(), {"ip", "netns", "exec", m_name});
-        return Run(args);
+        return RunCommand(args);
     }
 
 private:

@@ -197,6 +197,75 @@ void ScriptedProvider::SetRegistryValue(const std::string& keyPath, const std::s
     key->values.emplace_back(name, text);
 }
 
+void ScriptedProvider::AddFile(const std::string& path, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries[path] = ScriptedEntry{EntryKind::File, bytes};
+}
+
+void ScriptedProvider::AddFolder(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries[path] = ScriptedEntry{EntryKind::Folder, std::string()};
+}
+
+void ScriptedProvider::AddLink(const std::string& path, const std::string& target) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries[path] = ScriptedEntry{EntryKind::Link, target};
+}
+
+void ScriptedProvider::SetCpuidLeaf(uint32_t leaf, const CpuidRegisters& registers) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cpuid[leaf] = registers;
+}
+
+std::optional<CpuidRegisters> ScriptedProvider::Cpuid(uint32_t leaf) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_cpuid.find(leaf);
+    if (found == m_cpuid.end()) return std::nullopt;
+    return found->second;
+}
+
+kelvo_com::MachineFileAnswer ScriptedProvider::LookAtFile(const kelvo_com::MachineFileRequest& request) {
+    using kelvo_com::MachineFileLook;
+    using kelvo_com::MachineFileOutcome;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    kelvo_com::MachineFileAnswer answer;
+    const auto found = m_entries.find(request.path);
+    if (found == m_entries.end()) return answer;  // absent
+    const ScriptedEntry& entry = found->second;
+    answer.outcome = MachineFileOutcome::Found;
+    switch (request.look) {
+        case MachineFileLook::Exists:
+            break;
+        case MachineFileLook::Read:
+            if (entry.kind != EntryKind::File) answer.outcome = MachineFileOutcome::NotReadable;
+            answer.bytes = entry.kind == EntryKind::File ? entry.bytes : std::string();
+            break;
+        case MachineFileLook::ReadLink:
+            if (entry.kind != EntryKind::Link) answer.outcome = MachineFileOutcome::NotReadable;
+            answer.bytes = entry.kind == EntryKind::Link ? entry.bytes : std::string();
+            break;
+        case MachineFileLook::List:
+            if (entry.kind != EntryKind::Folder) {
+                answer.outcome = MachineFileOutcome::NotReadable;
+                break;
+            }
+            for (const auto& other : m_entries) {
+                const std::string& path = other.first;
+                if (path.size() > request.path.size() + 1 && path.compare(0, request.path.size(), request.path) == 0 &&
+                    path[request.path.size()] == '/' && path.find('/', request.path.size() + 1) == std::string::npos) {
+                    answer.bytes += path.substr(request.path.size() + 1);
+                    answer.bytes += '\0';
+                }
+            }
+            break;
+    }
+    if (answer.bytes.size() > request.maxBytes) {
+        answer.bytes.resize(request.maxBytes);
+        answer.truncated = true;
+    }
+    return answer;
+}
+
 LONG ScriptedProvider::OpenRegistryKey(const std::string& path) {
     std::lock_guard<std::mutex> lock(m_mutex);
     return FindKeyLocked(path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;

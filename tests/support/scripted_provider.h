@@ -120,6 +120,17 @@ public:
     // A REG_SZ value of the key, which it makes exist.
     void SetRegistryValue(const std::string& keyPath, const std::string& name, const std::u16string& text);
 
+    // ---- The machine's files and CPUID ----
+
+    // A regular file, a folder or a symbolic link at a path below the
+    // machine's root ("proc/self/ns/user"); every other path is absent. A
+    // listing gives the scripted entries right below the folder.
+    void AddFile(const std::string& path, const std::string& bytes);
+    void AddFolder(const std::string& path);
+    void AddLink(const std::string& path, const std::string& target);
+    // A CPUID leaf; the machine has no other (and no CPUID without any).
+    void SetCpuidLeaf(uint32_t leaf, const CpuidRegisters& registers);
+
     // ---- Answers ----
 
     // The generic form: the calls of `step` that the returned rule matches
@@ -189,6 +200,8 @@ public:
     HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) override;
     HRESULT OnCall(const PlatformCall& call) override;
     void OnReference(const ReferenceEvent& event) override;
+    std::optional<CpuidRegisters> Cpuid(uint32_t leaf) override;
+    kelvo_com::MachineFileAnswer LookAtFile(const kelvo_com::MachineFileRequest& request) override;
     LONG OpenRegistryKey(const std::string& path) override;
     LONG ReadRegistryValue(const std::string& keyPath, const std::string& name,
                            kelvo_com::RegistryValue* value) override;
@@ -214,6 +227,13 @@ private:
     };
     ScriptedKey* FindKeyLocked(const std::string& path);
     std::deque<ScriptedKey> m_keys;
+    enum class EntryKind { File, Folder, Link };
+    struct ScriptedEntry {
+        EntryKind kind;
+        std::string bytes;  // a file's bytes, a link's target
+    };
+    std::map<std::string, ScriptedEntry> m_entries;
+    std::map<uint32_t, CpuidRegisters> m_cpuid;
     std::deque<StepRule> m_rules;
     std::vector<PlatformCall> m_calls;
     std::map<PlatformStep, int> m_occurrences;

@@ -59,7 +59,12 @@ void ScriptMachine(ScriptedProvider& provider) {
     provider.AddObject("Win32_Processor").Set("ProcessorId", WmiValue::Utf8("BFEBFBFF000906E9"));
     provider.AddObject("Win32_DiskDrive")
         .Set("PNPDeviceID", WmiValue::Utf8("SCSI\\DISK&VEN_ATA&PROD_SAMSUNG_SSD\\4&2A1B3C&0&000000"));
+    kelvo_test::AddFirmware(provider, "QEMU", "Standard PC (i440FX + PIIX, 1996)");
+    provider.AddFile(".dockerenv", "");
 }
+
+// The machine kind's lines of that machine.
+constexpr char kKindLines[] = "Virtual machine: qemu\nContainer: docker\nUser namespace: no\n";
 
 constexpr char kDiskBase64[] = "U0NTSVxESVNLJlZFTl9BVEEmUFJPRF9TQU1TVU5HX1NTRFw0JjJBMUIzQyYwJjAwMDAwMA==";
 
@@ -74,7 +79,7 @@ TEST_F(KelvoIdCommandTest, PrintsTheThreeValuesAsLabelledLines) {
     const CommandRun run = RunCommand({});
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(std::string("MAC: 02:FC:00:00:00:0A\nProcessor ID: QkZFQkZCRkYwMDA5MDZFOQ==\nDisk drive ID: ") +
-                  kDiskBase64 + "\n\n",
+                  kDiskBase64 + "\n\n" + kKindLines,
               run.out);
     EXPECT_EQ("", run.err);
 }
@@ -89,10 +94,12 @@ TEST_F(KelvoIdCommandTest, OptionsChooseTheExportAndTheForm) {
         {{"--all", "--json"},
          std::string("{\"mac\": \"02:FC:00:00:00:0A;;;02:FC:00:00:00:0B\", \"processorId\": "
                      "\"QkZFQkZCRkYwMDA5MDZFOQ==\", \"diskDriveId\": \"") +
-             kDiskBase64 + "\\n\"}\n"},
+             kDiskBase64 +
+             "\\n\", \"virtualMachine\": \"qemu\", \"container\": \"docker\", \"userNamespace\": false}\n"},
         {{"--decode"},
-         "MAC: 02:FC:00:00:00:0A\nProcessor ID: BFEBFBFF000906E9\n"
-         "Disk drive ID: SCSI\\DISK&VEN_ATA&PROD_SAMSUNG_SSD\\4&2A1B3C&0&000000\n"},
+         std::string("MAC: 02:FC:00:00:00:0A\nProcessor ID: BFEBFBFF000906E9\n"
+                     "Disk drive ID: SCSI\\DISK&VEN_ATA&PROD_SAMSUNG_SSD\\4&2A1B3C&0&000000\n") +
+             kKindLines},
     };
     for (const Case& c : cases) {
         const CommandRun run = RunCommand(c.args);
@@ -143,6 +150,8 @@ TEST_F(KelvoIdCommandTest, EachFailureOfTheLibraryHasItsExitStatus) {
         {"a query the service fails", [](ScriptedProvider& p) { p.FailNext("Win32_DiskDrive", 1, WBEM_E_FAILED); },
          kelvo_id::kExitQueryFailed,
          "kelvo-id: WMI refused or failed a query: a fact of this machine could not be read\n"},
+        {"a firmware class refused", [](ScriptedProvider& p) { p.FailExecQuery("Win32_BIOS", WBEM_E_ACCESS_DENIED); },
+         kelvo_id::kExitQueryFailed, "kelvo-id: WMI refused or failed a query: a fact of this machine could not be read\n"},
     };
     for (const Case& c : cases) {
         ScriptedProvider provider;
@@ -187,7 +196,7 @@ TEST_F(KelvoIdCommandTest, CallsAgainWhenTheIdentityGrowsBetweenCalls) {
     const CommandRun run = RunCommand({"--all"});
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(0u, run.out.find("MAC: 02:FC:00:00:00:0A;;;02:FC:00:00:00:0B;;;02:FC:00:00:00:0C\n")) << run.out;
-    EXPECT_EQ(3, m_provider.CountOf(PlatformStep::ConnectServer));
+    EXPECT_EQ(4, m_provider.CountOf(PlatformStep::ConnectServer)) << "three for the identity, one for its kind";
 }
 
 // Exports that stand in for the library where no machine can make it answer

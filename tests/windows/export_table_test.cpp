@@ -32,6 +32,7 @@ const ExpectedExport kExpectedExports[] = {
     {"GetHardwareIDABuf", 5, 6},
     {"GetHardwareIDAExBuf", 6, 6},
     {"GetMacIDBuf", 7, 2},
+    {"KelvoGetMachineKind", 10, 5},
     {"KelvoCompareFingerprints", 12, 5},
 };
 

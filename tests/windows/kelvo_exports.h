@@ -1,4 +1,4 @@
-// The seven exports of Kelvo.dll as a host finds them with GetProcAddress.
+// The exports of Kelvo.dll as a host finds them with GetProcAddress.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +15,7 @@ typedef decltype(&GetMacID) GetMacIDFunction;
 typedef decltype(&GetHardwareIDABuf) GetHardwareIDABufFunction;
 typedef decltype(&GetHardwareIDAExBuf) GetHardwareIDAExBufFunction;
 typedef decltype(&GetMacIDBuf) GetMacIDBufFunction;
+typedef decltype(&KelvoGetMachineKind) KelvoGetMachineKindFunction;
 
 struct KelvoExports {
     GetHardwareIDFunction pGetHardwareID = nullptr;
@@ -24,10 +25,11 @@ struct KelvoExports {
     GetHardwareIDABufFunction pGetHardwareIDABuf = nullptr;
     GetHardwareIDAExBufFunction pGetHardwareIDAExBuf = nullptr;
     GetMacIDBufFunction pGetMacIDBuf = nullptr;
+    KelvoGetMachineKindFunction pKelvoGetMachineKind = nullptr;
 
     bool IsComplete() const {
         return pGetHardwareID && pGetHardwareIDA && pGetHardwareIDAEx && pGetMacID && pGetHardwareIDABuf &&
-               pGetHardwareIDAExBuf && pGetMacIDBuf;
+               pGetHardwareIDAExBuf && pGetMacIDBuf && pKelvoGetMachineKind;
     }
 };
 
@@ -41,6 +43,7 @@ inline KelvoExports FindKelvoExports(const LoadedLibrary& library) {
     exports.pGetHardwareIDABuf = library.FindAs<GetHardwareIDABufFunction>("GetHardwareIDABuf");
     exports.pGetHardwareIDAExBuf = library.FindAs<GetHardwareIDAExBufFunction>("GetHardwareIDAExBuf");
     exports.pGetMacIDBuf = library.FindAs<GetMacIDBufFunction>("GetMacIDBuf");
+    exports.pKelvoGetMachineKind = library.FindAs<KelvoGetMachineKindFunction>("KelvoGetMachineKind");
     return exports;
 }
 

@@ -117,6 +117,25 @@ void ReadOnThisThread(ReferenceIdentity& identity) {
     ForEachObject(pServices.Get(), L"Win32_NetworkAdapterConfiguration", [&](IWbemClassObject* p) {
         identity.configurationIpEnabled.push_back(ReadYes(p, L"IPEnabled"));
     });
+    const struct {
+        const wchar_t* pszClass;
+        std::vector<const wchar_t*> properties;
+    } firmware[] = {
+        {L"Win32_ComputerSystem", {L"Manufacturer", L"Model"}},
+        {L"Win32_ComputerSystemProduct", {L"Vendor", L"Name", L"Version", L"UUID"}},
+        {L"Win32_BaseBoard", {L"Manufacturer", L"Product"}},
+        {L"Win32_BIOS", {L"Manufacturer", L"Version", L"SMBIOSBIOSVersion", L"SerialNumber"}},
+    };
+    for (const auto& firmwareClass : firmware) {
+        std::vector<std::string> last(firmwareClass.properties.size());
+        ForEachObject(pServices.Get(), firmwareClass.pszClass, [&](IWbemClassObject* p) {
+            for (size_t i = 0; i < last.size(); ++i) last[i] = ReadText(p, firmwareClass.properties[i]);
+        });
+        for (size_t i = 0; i < last.size(); ++i) {
+            identity.firmwareStrings.emplace_back(
+                ToAnsi(firmwareClass.pszClass) + "." + ToAnsi(firmwareClass.properties[i]), last[i]);
+        }
+    }
     ForEachObject(pServices.Get(), L"Win32_NetworkAdapter", [&](IWbemClassObject* p) {
         ReferenceAdapter adapter;
         adapter.bInstalled = ReadYes(p, L"Installed", &adapter.bHasInstalledProperty);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace windows_test {
@@ -26,6 +27,10 @@ struct ReferenceIdentity {
     std::vector<bool> configurationIpEnabled;
     std::vector<std::string> processorIds;  // every processor, in WMI's order
     std::vector<std::string> diskPnpIds;  // every drive, in WMI's order
+    // The firmware classes' strings as "Class.Property" and the last
+    // object's trimmed text (Win32_ComputerSystem, ...ComputerSystemProduct,
+    // Win32_BaseBoard, Win32_BIOS), for the record of what this WMI gives.
+    std::vector<std::pair<std::string, std::string>> firmwareStrings;
 
     // The addresses of the qualifying adapters, in WMI's order.
     std::vector<std::string> QualifyingMacs() const;
@@ -39,7 +44,7 @@ struct ReferenceIdentity {
     std::string DiskBase64() const;
 };
 
-// Reads the four classes on a thread of its own (COM there as a
+// Reads the classes on a thread of its own (COM there as a
 // single-threaded apartment). Throws std::runtime_error when WMI cannot be
 // reached.
 ReferenceIdentity ReadReferenceIdentity();

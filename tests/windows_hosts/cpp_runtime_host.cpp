@@ -5,7 +5,8 @@
 // `kelvo-id` prints, from GetHardwareID, and checks that it catches the
 // string class's exceptions, which its own inline code throws.
 //
-// Exit status: 0 printed; 1 GetHardwareID gave 0; 2 an exception of the
+// Exit status: 0 printed; 1 GetHardwareID gave 0, or KelvoGetMachineKind
+// failed; 2 an exception of the
 // string class was not caught as it should be. An exception that found no
 // handler would end the program with std::terminate's status instead.
 #include <kelvo.h>
@@ -39,5 +40,11 @@ int main() {
     if (!GetHardwareID(mac, processorId, diskDriveId)) return 1;
     std::printf("MAC: %s\nProcessor ID: %s\nDisk drive ID: %s\n", mac.GetString(), processorId.GetString(),
                 diskDriveId.GetString());
+    char virtualMachine[KELVO_KIND_SIZE], container[KELVO_KIND_SIZE];
+    KELVO_SIZE cbVirtualMachine = sizeof virtualMachine, cbContainer = sizeof container;
+    unsigned flags = 0;
+    if (KelvoGetMachineKind(virtualMachine, &cbVirtualMachine, container, &cbContainer, &flags) != KELVO_OK) return 1;
+    std::printf("Virtual machine: %s\nContainer: %s\nUser namespace: %s\n", virtualMachine, container,
+                (flags & KELVO_KIND_USER_NAMESPACE) ? "yes" : "no");
     return 0;
 }

@@ -2,9 +2,9 @@
  * A host as MSVC builds one: compiled by clang in MSVC mode, linked by
  * lld-link against the zip's kelvo.lib, with no C runtime at all (its own
  * entry point, and kernel32 through an import library made from
- * kernel32.def). It prints what `kelvo-id` prints, from GetHardwareIDABuf,
- * and checks that GetHardwareIDA, into buffers of kelvo.h's sizes, gives the
- * same texts.
+ * kernel32.def). It prints what `kelvo-id` prints, from GetHardwareIDABuf
+ * and KelvoGetMachineKind, and checks that GetHardwareIDA, into buffers of
+ * kelvo.h's sizes, gives the same texts.
  *
  * Exit status: 0 printed; 1 a sized call failed; 2 GetHardwareIDA failed or
  * gave other texts; 3 no memory or the output could not be written.
@@ -40,6 +40,9 @@ static unsigned int Run(void) {
     char* texts[3] = {0, 0, 0};
     KELVO_SIZE sizes[3] = {0, 0, 0};
     char mac[KELVO_MAC_SIZE], processor[KELVO_PROCESSOR_ID_SIZE], disk[KELVO_DISK_ID_SIZE];
+    char virtualMachine[KELVO_KIND_SIZE], container[KELVO_KIND_SIZE];
+    KELVO_SIZE cbVirtualMachine = sizeof virtualMachine, cbContainer = sizeof container;
+    unsigned flags = 0;
     int result = KELVO_E_BUFFER_TOO_SMALL;
     int call, i;
     unsigned int status = 0;
@@ -56,12 +59,15 @@ static unsigned int Run(void) {
         }
     }
     if (result != KELVO_OK) return 1;
+    if (KelvoGetMachineKind(virtualMachine, &cbVirtualMachine, container, &cbContainer, &flags) != KELVO_OK) return 1;
 
     if (!GetHardwareIDA(mac, processor, disk) || !Same(mac, texts[0]) || !Same(processor, texts[1]) ||
         !Same(disk, texts[2])) {
         status = 2;
     } else if (!Write("MAC: ") || !Write(texts[0]) || !Write("\nProcessor ID: ") || !Write(texts[1]) ||
-               !Write("\nDisk drive ID: ") || !Write(texts[2]) || !Write("\n")) {
+               !Write("\nDisk drive ID: ") || !Write(texts[2]) || !Write("\nVirtual machine: ") ||
+               !Write(virtualMachine) || !Write("\nContainer: ") || !Write(container) || !Write("\nUser namespace: ") ||
+               !Write((flags & KELVO_KIND_USER_NAMESPACE) ? "yes\n" : "no\n")) {
         status = 3;
     }
     for (i = 0; i < 3; ++i) HeapFree(hHeap, 0, texts[i]);

@@ -1,0 +1,157 @@
+#include "bench/machine_kind/direct_machine_kind.h"
+
+#include <cpuid.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool Exists(const char* path) {
+    struct stat info;
+    return ::stat(path, &info) == 0;
+}
+
+// The first bytes of a file, up to its end; false when it cannot be opened.
+bool ReadFile(const char* path, char* buffer, std::size_t size, std::size_t* length) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer + total, size - 1 - total);
+        if (got <= 0) break;
+        total += static_cast<std::size_t>(got);
+        if (total == size - 1) break;
+    }
+    ::close(fd);
+    buffer[total] = '\0';
+    *length = total;
+    return true;
+}
+
+// The first line of a file.
+bool ReadLine(const char* path, char* buffer, std::size_t size) {
+    std::size_t length = 0;
+    if (!ReadFile(path, buffer, size, &length) || length == 0) return false;
+    buffer[std::strcspn(buffer, "\n")] = '\0';
+    return true;
+}
+
+const char* ContainerOfName(const char* name) {
+    static const char* const kNames[] = {"lxc", "lxc-libvirt", "systemd-nspawn", "docker", "podman",
+                                         "rkt", "wsl",         "proot",          "pouch"};
+    for (const char* known : kNames) {
+        if (std::strcmp(name, known) == 0) return known;
+    }
+    if (std::strcmp(name, "oci") == 0) {
+        if (Exists("/run/.containerenv")) return "podman";
+        if (Exists("/.dockerenv")) return "docker";
+    }
+    return "container-other";
+}
+
+const char* Container() {
+    char text[4096];
+    if (Exists("/proc/vz") && !Exists("/proc/bc")) return "openvz";
+    if (ReadLine("/proc/sys/kernel/osrelease", text, sizeof text) &&
+        (std::strstr(text, "Microsoft") != nullptr || std::strstr(text, "WSL") != nullptr)) {
+        return "wsl";
+    }
+    std::size_t length = 0;
+    if (ReadFile("/proc/self/status", text, sizeof text, &length)) {
+        const char* tracer = std::strstr(text, "\nTracerPid:");
+        if (tracer != nullptr) {
+            const long pid = std::strtol(tracer + 11, nullptr, 10);
+            char path[64], comm[64];
+            std::snprintf(path, sizeof path, "/proc/%ld/comm", pid);
+            if (pid > 0 && ReadLine(path, comm, sizeof comm) && std::strncmp(comm, "proot", 5) == 0) return "proot";
+        }
+    }
+    if (ReadLine("/run/host/container-manager", text, sizeof text)) return ContainerOfName(text);
+    if (ReadLine("/run/systemd/container", text, sizeof text)) return ContainerOfName(text);
+    static char environment[1 << 16];
+    if (ReadFile("/proc/1/environ", environment, sizeof environment, &length)) {
+        for (std::size_t at = 0; at < length; at += std::strlen(environment + at) + 1) {
+            if (std::strncmp(environment + at, "container=", 10) == 0) return ContainerOfName(environment + at + 10);
+        }
+    }
+    if (Exists("/run/.containerenv")) return "podman";
+    if (Exists("/.dockerenv")) return "docker";
+    return "none";
+}
+
+const char* FirmwareVendor(int dmi) {
+    static const struct {
+        const char* prefix;
+        const char* kind;
+    } kVendors[] = {
+        {"KVM", "kvm"},         {"OpenStack", "kvm"},          {"KubeVirt", "kvm"},     {"Amazon EC2", "amazon"},
+        {"QEMU", "qemu"},       {"VMware", "vmware"},          {"VMW", "vmware"},       {"innotek GmbH", "oracle"},
+        {"VirtualBox", "oracle"}, {"Oracle Corporation", "oracle"}, {"Xen", "xen"},       {"Bochs", "bochs"},
+        {"Parallels", "parallels"}, {"BHYVE", "bhyve"},        {"Hyper-V", "microsoft"}, {"Apple Virtualization", "apple"},
+        {"Google Compute Engine", "google"},
+    };
+    for (const char* file : {"product_name", "sys_vendor", "board_vendor", "bios_vendor", "product_version"}) {
+        char text[256];
+        std::size_t length = 0;
+        const int fd = ::openat(dmi, file, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t got = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        length = got > 0 ? static_cast<std::size_t>(got) : 0;
+        text[length] = '\0';
+        for (const auto& vendor : kVendors) {
+            if (std::strncmp(text, vendor.prefix, std::strlen(vendor.prefix)) == 0) return vendor.kind;
+        }
+    }
+    return nullptr;
+}
+
+const char* VirtualMachine() {
+    // The firmware's strings, through their folder held open.
+    const char* firmware = nullptr;
+    const int dmi = ::open("/sys/class/dmi/id", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dmi >= 0) {
+        firmware = FirmwareVendor(dmi);
+        ::close(dmi);
+    }
+    if (firmware != nullptr && (std::strcmp(firmware, "oracle") == 0 || std::strcmp(firmware, "xen") == 0 ||
+                                std::strcmp(firmware, "amazon") == 0 || std::strcmp(firmware, "parallels") == 0 ||
+                                std::strcmp(firmware, "google") == 0)) {
+        return firmware;
+    }
+    if (Exists("/proc/xen")) return "xen";  // this machine is no Xen dom0
+    bool heldBack = false;
+    unsigned eax, ebx, ecx, edx;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & 0x80000000u) != 0) {
+        __cpuid(0x40000000u, eax, ebx, ecx, edx);
+        char signature[13] = {};
+        std::memcpy(signature, &ebx, 4);
+        std::memcpy(signature + 4, &ecx, 4);
+        std::memcpy(signature + 8, &edx, 4);
+        if (std::strcmp(signature, "KVMKVMKVM") == 0 || std::strcmp(signature, "Linux KVM Hv") == 0) return "kvm";
+        if (std::strcmp(signature, "XenVMMXenVMM") == 0) return "xen";
+        if (std::strcmp(signature, "VMwareVMware") == 0) return "vmware";
+        if (std::strcmp(signature, "TCGTCGTCGTCG") == 0) return "qemu";
+        heldBack = std::strcmp(signature, "Microsoft Hv") == 0;
+    }
+    if (firmware != nullptr) return firmware;
+    char text[256];
+    if (ReadLine("/sys/hypervisor/type", text, sizeof text) && std::strcmp(text, "xen") == 0) return "xen";
+    if (Exists("/proc/device-tree")) return "vm-other";  // no such machine here
+    return heldBack ? "microsoft" : "none";
+}
+
+}  // namespace
+
+void ReadDirectMachineKind(DirectMachineKind* kind) {
+    kind->container = Container();
+    kind->virtualMachine = VirtualMachine();
+    char link[64];
+    const ssize_t length = ::readlink("/proc/self/ns/user", link, sizeof link - 1);
+    kind->userNamespace = length > 0 && std::strncmp(link, "user:[4026531837]", static_cast<std::size_t>(length)) != 0;
+}
