@@ -1,7 +1,7 @@
 /*
- * A host as MSVC builds one: compiled by clang in MSVC mode, linked by
- * lld-link against the zip's kelvo.lib, with no C runtime at all (its own
- * entry point, and kernel32 through an import library made from
+ * A host as MSVC builds one, in C or in C++: compiled by clang in MSVC
+ * mode, linked by lld-link against the zip's kelvo.lib, with no C runtime at
+ * all (its own entry point, and kernel32 through an import library made from
  * kernel32.def). It prints what `kelvo-id` prints, from GetHardwareIDABuf
  * and KelvoGetMachineKind, and checks that GetHardwareIDA, into buffers of
  * kelvo.h's sizes, gives the same texts.
@@ -13,6 +13,10 @@
 
 #include <stddef.h> /* the compiler's own: size_t, no C runtime */
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /* The few kernel32 functions it calls, declared as the SDK does. */
 typedef void* HANDLE;
 #define STD_OUTPUT_HANDLE ((unsigned long)-11)
@@ -23,6 +27,10 @@ __declspec(dllimport) HANDLE __stdcall GetProcessHeap(void);
 __declspec(dllimport) void* __stdcall HeapAlloc(HANDLE hHeap, unsigned long dwFlags, size_t cbBytes);
 __declspec(dllimport) int __stdcall HeapFree(HANDLE hHeap, unsigned long dwFlags, void* pMemory);
 __declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int uExitCode);
+
+#ifdef __cplusplus
+}
+#endif
 
 static int Write(const char* pszText) {
     unsigned long cbLength = 0, cbWritten = 0;
@@ -54,7 +62,7 @@ static unsigned int Run(void) {
         if (result != KELVO_E_BUFFER_TOO_SMALL) break;
         for (i = 0; i < 3; ++i) {
             if (texts[i] != 0) HeapFree(hHeap, 0, texts[i]);
-            texts[i] = HeapAlloc(hHeap, 0, sizes[i]);
+            texts[i] = (char*)HeapAlloc(hHeap, 0, sizes[i]);
             if (texts[i] == 0) return 3;
         }
     }
@@ -75,4 +83,7 @@ static unsigned int Run(void) {
 }
 
 /* The entry point (lld-link /entry:HostEntry): no runtime runs before it. */
+#ifdef __cplusplus
+extern "C"
+#endif
 __declspec(noreturn) void __cdecl HostEntry(void) { ExitProcess(Run()); }
