@@ -92,7 +92,13 @@
  *
  * The sized functions wait for WMI at most KELVO_DEADLINE_MS milliseconds in
  * all, from the call's start to its return (WMI's own bound on connecting is
- * the same two minutes); past it they give KELVO_E_TIMEOUT.
+ * the same two minutes); past it they give KELVO_E_TIMEOUT. The deadline
+ * bounds the waits for WMI; it cannot cut short a read of the machine that
+ * the system itself has not finished. On Linux, Kelvo's layer reads sysfs
+ * and procfs, which the kernel answers from memory, and a disk's SCSI VPD
+ * pages (vpd_pg80, vpd_pg89), the one read a failing disk could hold up,
+ * only of a SATA, SAS or USB disk that gives its serial or model no other
+ * way.
  *
  * ---- The machine kind ----
  *

@@ -11,6 +11,7 @@
 #include <cpuid.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -252,36 +253,40 @@ bool FlagsUp(const char* text, int length) {
     return (HexDigit(text[length - 1]) & 1) != 0;
 }
 
-// The address of the first interface, by interface index, that is of
-// Ethernet type, up, no port of another interface, and has a well-formed,
-// non-zero address that is not random: type, flags, master,
-// addr_assign_type and address of every interface, and the index of those
-// that qualify, to choose between them.
+// Whether the interface is of Ethernet type, up, no port of another
+// interface, and has a well-formed, non-zero address that is not random,
+// with an index: type, flags, master, addr_assign_type and address, and the
+// index of one that qualifies. Interfaces without an index would come after
+// all others; no machine measured has one.
+bool Qualifies(const Place& nic, char* mac, long long* index) {
+    char value[4096];
+    int length = nic.Read("type", value, sizeof value);
+    const bool ethernet = length >= 0 && Decimal(value, length) == 1;
+    length = nic.Read("flags", value, sizeof value);
+    const bool up = length >= 0 && FlagsUp(value, length);
+    const bool port = nic.IsLink("master");
+    length = nic.Read("addr_assign_type", value, sizeof value);
+    const bool random = length >= 0 && Decimal(value, length) == 1;
+    length = nic.Read("address", value, sizeof value);
+    if (!ethernet || !up || port || random || length < 0 || !WindowsMac(value, length, mac)) return false;
+    length = nic.Read("ifindex", value, sizeof value);
+    *index = length < 0 ? -1 : Decimal(value, length);
+    return *index >= 0;
+}
+
+// The address of the first interface, by interface index, that qualifies.
 void ReadMac(FileAccess access, char* mac) {
     mac[0] = '\0';
     const Place net(access, "/sys/class/net");
     DIR* dir = net.List();
     if (dir == nullptr) return;
     long long bestIndex = -1;
-    char value[4096];
     while (const dirent* entry = ::readdir(dir)) {
         if (IsDots(entry->d_name)) continue;
         const Place nic(net, entry->d_name);
-        int length = nic.Read("type", value, sizeof value);
-        const bool ethernet = length >= 0 && Decimal(value, length) == 1;
-        length = nic.Read("flags", value, sizeof value);
-        const bool up = length >= 0 && FlagsUp(value, length);
-        const bool port = nic.IsLink("master");
-        length = nic.Read("addr_assign_type", value, sizeof value);
-        const bool random = length >= 0 && Decimal(value, length) == 1;
-        length = nic.Read("address", value, sizeof value);
         char candidate[18];
-        if (!ethernet || !up || port || random || length < 0 || !WindowsMac(value, length, candidate)) continue;
-        length = nic.Read("ifindex", value, sizeof value);
-        const long long index = length < 0 ? -1 : Decimal(value, length);
-        // Interfaces without an index come after all others; this machine
-        // has none.
-        if (index < 0) continue;
+        long long index = -1;
+        if (!Qualifies(nic, candidate, &index)) continue;
         if (bestIndex < 0 || index < bestIndex) {
             bestIndex = index;
             std::memcpy(mac, candidate, sizeof candidate);
@@ -443,6 +448,41 @@ void ReadDisk(FileAccess access, DirectIdentity* identity) {
 }
 
 }  // namespace
+
+bool ReadDirectMacList(FileAccess access, DirectMacList* list) {
+    list->count = 0;
+    list->text[0] = '\0';
+    const Place net(access, "/sys/class/net");
+    DIR* dir = net.List();
+    if (dir == nullptr) return false;
+    bool fits = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (IsDots(entry->d_name)) continue;
+        const Place nic(net, entry->d_name);
+        DirectMacList::Entry found;
+        if (!Qualifies(nic, found.mac, &found.index)) continue;
+        if (list->count == DirectMacList::kMostAdapters) {
+            fits = false;
+            break;
+        }
+        list->entries[list->count++] = found;
+    }
+    ::closedir(dir);
+    // By interface index, joined by ";;;".
+    std::sort(list->entries, list->entries + list->count,
+              [](const DirectMacList::Entry& a, const DirectMacList::Entry& b) { return a.index < b.index; });
+    char* out = list->text;
+    for (std::size_t i = 0; i < list->count; ++i) {
+        if (i > 0) {
+            std::memcpy(out, ";;;", 3);
+            out += 3;
+        }
+        std::memcpy(out, list->entries[i].mac, 17);
+        out += 17;
+    }
+    *out = '\0';
+    return fits;
+}
 
 void ReadDirectIdentity(FileAccess access, DirectIdentity* identity) {
     ReadProcessorId(identity->processorId);

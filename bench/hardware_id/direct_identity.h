@@ -9,6 +9,8 @@
 // measured against.
 #pragma once
 
+#include <cstddef>
+
 struct DirectIdentity {
     // Each empty when the machine gives no value.
     char mac[18];          // "02:FC:00:00:00:01", the first qualifying address
@@ -28,3 +30,22 @@ enum class FileAccess { FullPaths, OpenFolders };
 
 // Reads the facts of the machine under "/".
 void ReadDirectIdentity(FileAccess access, DirectIdentity* identity);
+
+// The least reading of GetMacIDBuf's text: the same five facts of every
+// interface (type, flags, master, addr_assign_type, address), the index of
+// those that qualify, their addresses by index joined by ";;;", in
+// buffers made once.
+struct DirectMacList {
+    static constexpr std::size_t kMostAdapters = 65536;
+    struct Entry {
+        long long index;
+        char mac[18];
+    };
+    Entry entries[kMostAdapters];
+    std::size_t count;
+    char text[kMostAdapters * 20];
+};
+
+// False when the interfaces cannot be listed or are more than the buffers
+// hold.
+bool ReadDirectMacList(FileAccess access, DirectMacList* list);

@@ -1,5 +1,6 @@
 #include "platform/mfc/afx_string.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -15,11 +16,46 @@ namespace {
 // built, moved and emptied without any chance of failure.
 char g_chNil[1] = {'\0'};
 
-// A block for nLength characters and the zero byte; null when memory ran out.
-char* AllocChars(int nLength) noexcept { return new (std::nothrow) char[static_cast<size_t>(nLength) + 1]; }
+// A string's text lives in one block: its capacity (the characters it has
+// room for, without the zero byte) in a header, then the characters, to
+// which m_pchData points. The capacity lets appending grow the block
+// geometrically, so that a text built by many appends (the MAC list of
+// thousands of adapters) costs time in proportion to its length, while the
+// string keeps its two members.
+struct TextHeader {
+    int nCapacity;
+};
+
+constexpr size_t kHeaderSize = sizeof(TextHeader);
+
+// The longest text: its block, header and zero byte included, has a size
+// that fits an int.
+constexpr size_t kMaxLength = static_cast<size_t>(INT_MAX) - kHeaderSize - 1;
+
+// A block with room for nCapacity characters and the zero byte; null when
+// memory ran out.
+char* AllocChars(int nCapacity) noexcept {
+    char* pBlock = new (std::nothrow) char[kHeaderSize + static_cast<size_t>(nCapacity) + 1];
+    if (pBlock == nullptr) return nullptr;
+    reinterpret_cast<TextHeader*>(pBlock)->nCapacity = nCapacity;
+    return pBlock + kHeaderSize;
+}
+
+void FreeChars(char* pchData) noexcept { delete[] (pchData - kHeaderSize); }
+
+int CapacityOf(const char* pchData) noexcept {
+    return pchData == g_chNil ? 0 : reinterpret_cast<const TextHeader*>(pchData - kHeaderSize)->nCapacity;
+}
 
 // Whether a text of nLength characters fits a CString (its length is an int).
-bool FitsLength(size_t nLength) noexcept { return nLength <= static_cast<size_t>(INT_MAX - 1); }
+bool FitsLength(size_t nLength) noexcept { return nLength <= kMaxLength; }
+
+// The capacity for nLength characters, past a block of nCapacity: at least
+// twice as much, within the longest text.
+int GrownCapacity(int nCapacity, size_t nLength) noexcept {
+    const size_t nDoubled = 2 * static_cast<size_t>(nCapacity);
+    return static_cast<int>(std::min(std::max(nDoubled, nLength), kMaxLength));
+}
 
 bool IsTrimSpace(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
@@ -43,7 +79,7 @@ CString::CString(CString&& strSrc) noexcept : m_pchData(strSrc.m_pchData), m_nLe
 CString::~CString() { Release(); }
 
 void CString::Release() noexcept {
-    if (m_pchData != g_chNil) delete[] m_pchData;
+    if (m_pchData != g_chNil) FreeChars(m_pchData);
     m_pchData = g_chNil;
     m_nLength = 0;
 }
@@ -71,7 +107,17 @@ bool CString::TryAppendBytes(const char* pch, int nLength) noexcept {
     if (nLength == 0) return true;
     const size_t nTotal = static_cast<size_t>(m_nLength) + static_cast<size_t>(nLength);
     if (!FitsLength(nTotal)) return false;
-    char* pNew = AllocChars(static_cast<int>(nTotal));
+    if (nTotal <= static_cast<size_t>(CapacityOf(m_pchData))) {
+        // Room in the block: the new characters go after the old ones. pch
+        // may lie in the text itself, but never past its end, where they go.
+        std::memcpy(m_pchData + m_nLength, pch, static_cast<size_t>(nLength));
+        m_pchData[nTotal] = '\0';
+        m_nLength = static_cast<int>(nTotal);
+        return true;
+    }
+    // A larger block first, so that pch stays valid and a failure leaves the
+    // string as it was.
+    char* pNew = AllocChars(GrownCapacity(CapacityOf(m_pchData), nTotal));
     if (pNew == nullptr) return false;
     std::memcpy(pNew, m_pchData, static_cast<size_t>(m_nLength));
     std::memcpy(pNew + m_nLength, pch, static_cast<size_t>(nLength));
@@ -172,7 +218,7 @@ bool CStringWideText::TryAssign(CString& str, LPCWSTR pwsz) noexcept {
     char* pNew = AllocChars(nBytes);
     if (pNew == nullptr) return false;
     if (!WideToAnsi(pwsz, static_cast<int>(nUnits), pNew, nBytes)) {
-        delete[] pNew;
+        FreeChars(pNew);
         return false;
     }
     pNew[nBytes] = '\0';

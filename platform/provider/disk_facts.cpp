@@ -270,8 +270,14 @@ DiskFacts DiskFactsFromTexts(const std::string& name, const std::string& deviceP
     }
 
     // The first source that gives a serial; each is read only when those
-    // before it gave none.
+    // before it gave none. A SCSI VPD page is read only from a disk behind
+    // SCSI (SATA through libata, SAS, virtio-scsi, USB storage), the only
+    // buses that have one: the kernel answers it from the copy it made when
+    // it found the disk, but it is the one read the disk's own state could
+    // hold up, so no other disk is asked for it (disk_facts.h).
+    const bool hasVpdPages = facts.bus == DiskBus::Ata || facts.bus == DiskBus::Scsi || facts.bus == DiskBus::Usb;
     const auto vpdSerial = [&]() -> std::optional<std::string> {
+        if (!hasVpdPages) return std::nullopt;
         const std::optional<std::string> page = source(DiskText::VpdPage80);
         if (!page) return std::nullopt;
         return SerialOfVpdPage80(*page);

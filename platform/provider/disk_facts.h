@@ -82,7 +82,10 @@ enum class DiskText {
 };
 
 // Gives a text, or nothing where the file is missing or unreadable. Each
-// text is asked for at most once, and only when the facts need it.
+// text is asked for at most once, and only when the facts need it. The SCSI
+// VPD pages (VpdPage80, VpdPage89) are asked for only of a disk behind SCSI
+// (ATA, SCSI and USB buses), and only when the sources before them gave no
+// serial (VpdPage80) or when the disk is ATA (VpdPage89, for its model).
 using DiskTextSource = std::function<std::optional<std::string>(DiskText which)>;
 
 // The facts of the disk named name (as in sys/block) whose device path is

@@ -18,6 +18,24 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 
 }  // namespace
 
+NetworkInterface NetworkInterfaceFromTexts(const std::string& name, const InterfaceTextSource& source) {
+    NetworkInterface nic;
+    nic.name = name;
+    if (auto text = source(InterfaceText::Ifindex)) nic.index = ParseDecimal(*text);
+    if (auto text = source(InterfaceText::Type)) nic.type = ParseDecimal(*text);
+    // A port's configuration is not IP-enabled whatever its flags say.
+    nic.hasMaster = source(InterfaceText::Master).has_value();
+    if (!nic.hasMaster) {
+        if (auto text = source(InterfaceText::Flags)) nic.flags = ParseHex(*text);
+    }
+    // Only an Ethernet-type interface shows its address.
+    if (IsEthernetType(nic)) {
+        if (auto text = source(InterfaceText::AddrAssignType)) nic.addressAssignType = ParseDecimal(*text);
+        if (auto text = source(InterfaceText::Address)) nic.address = TrimBlanks(*text);
+    }
+    return nic;
+}
+
 std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root) {
     std::vector<NetworkInterface> nics;
     const MachineFolder net = root.Folder(kNetFolder);
@@ -26,22 +44,18 @@ std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root) {
         // interfaces.
         const MachineFolder folder = net.Folder(name);
         if (!folder.IsOpen()) continue;
-
-        NetworkInterface nic;
-        nic.name = name;
-        if (auto text = folder.ReadText("ifindex")) nic.index = ParseDecimal(*text);
-        if (auto text = folder.ReadText("type")) nic.type = ParseDecimal(*text);
-        // A port's configuration is not IP-enabled whatever its flags say.
-        nic.hasMaster = folder.IsLink("master");
-        if (!nic.hasMaster) {
-            if (auto text = folder.ReadText("flags")) nic.flags = ParseHex(*text);
-        }
-        // Only an Ethernet-type interface shows its address.
-        if (IsEthernetType(nic)) {
-            if (auto text = folder.ReadText("addr_assign_type")) nic.addressAssignType = ParseDecimal(*text);
-            if (auto text = folder.ReadText("address")) nic.address = TrimBlanks(*text);
-        }
-        nics.push_back(std::move(nic));
+        nics.push_back(NetworkInterfaceFromTexts(name, [&folder](InterfaceText which) -> std::optional<std::string> {
+            switch (which) {
+                case InterfaceText::Ifindex: return folder.ReadText("ifindex");
+                case InterfaceText::Type: return folder.ReadText("type");
+                case InterfaceText::Master:
+                    return folder.IsLink("master") ? std::optional<std::string>(std::string()) : std::nullopt;
+                case InterfaceText::Flags: return folder.ReadText("flags");
+                case InterfaceText::AddrAssignType: return folder.ReadText("addr_assign_type");
+                case InterfaceText::Address: return folder.ReadText("address");
+            }
+            return std::nullopt;
+        }));
     }
     std::sort(nics.begin(), nics.end(), [](const NetworkInterface& a, const NetworkInterface& b) {
         if (a.index.has_value() != b.index.has_value()) return a.index.has_value();

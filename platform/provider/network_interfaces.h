@@ -4,10 +4,12 @@
 // position pairs each interface with itself.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/com/com_export.h"
 #include "platform/provider/machine_root.h"
 
 namespace kelvo_com {
@@ -25,6 +27,26 @@ struct NetworkInterface {
     bool hasMaster = false;                      // a "master" link: a port of a bridge, bond or team
 };
 
+// The attributes of one interface a reading hands over (sys/class/net/<if>/...).
+enum class InterfaceText {
+    Ifindex,
+    Type,
+    Master,  // the "master" link: any text when it is there
+    Flags,
+    AddrAssignType,
+    Address,
+};
+
+// Gives an attribute's text, or nothing where the file (or link) is not
+// there. Each is asked for at most once, and only when a property needs it:
+// the flags not of a port, the address and its assign type only of an
+// Ethernet-type interface.
+using InterfaceTextSource = std::function<std::optional<std::string>(InterfaceText which)>;
+
+// The interface named name, from the texts source gives, whatever their
+// bytes.
+KELVO_COM_API NetworkInterface NetworkInterfaceFromTexts(const std::string& name, const InterfaceTextSource& source);
+
 // Every interface, by interface index; those whose index cannot be read
 // come last, by name.
 std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root);
@@ -35,13 +57,13 @@ bool IsEthernetType(const NetworkInterface& nic);
 // The hardware address as Windows shows it ("02:FC:00:00:00:01") for an
 // Ethernet-type interface with a well-formed, non-zero address that the
 // kernel did not make up at random; nothing for every other interface.
-std::optional<std::string> WindowsMacAddress(const NetworkInterface& nic);
+KELVO_COM_API std::optional<std::string> WindowsMacAddress(const NetworkInterface& nic);
 
 // Whether Windows would call the interface's configuration IP-enabled:
 // FALSE for a port of a bridge, bond or team (its master holds the
 // protocol binding), else whether it is administratively up; nothing when
 // the flags cannot be read.
-std::optional<bool> WindowsIpEnabled(const NetworkInterface& nic);
+KELVO_COM_API std::optional<bool> WindowsIpEnabled(const NetworkInterface& nic);
 
 // Whether the interface sits on a bus device (PCI, USB, virtio, ...): it has
 // a "device" link. Read when asked, not with the interfaces.

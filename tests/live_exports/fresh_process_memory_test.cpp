@@ -57,7 +57,16 @@ constexpr int kThrewOther = -1001;
 constexpr size_t kBufferSize = sizeof(ChildReport::texts[0]);
 constexpr char kFill = static_cast<char>(0xA5);
 
-enum class Export { HardwareID, HardwareIDA, HardwareIDAEx, MacID, HardwareIDABuf, HardwareIDAExBuf, MacIDBuf };
+enum class Export {
+    HardwareID,
+    HardwareIDA,
+    HardwareIDAEx,
+    MacID,
+    HardwareIDABuf,
+    HardwareIDAExBuf,
+    MacIDBuf,
+    MachineKind,
+};
 
 struct ExportCase {
     Export which;
@@ -70,6 +79,7 @@ const ExportCase kExports[] = {
     {Export::HardwareIDABuf, "GetHardwareIDABuf", 3, true},
     {Export::HardwareIDAExBuf, "GetHardwareIDAExBuf", 3, true},
     {Export::MacIDBuf, "GetMacIDBuf", 1, true},
+    {Export::MachineKind, "KelvoGetMachineKind", 2, true},
     {Export::HardwareID, "GetHardwareID", 3, false},
     {Export::HardwareIDA, "GetHardwareIDA", 3, false},
     {Export::HardwareIDAEx, "GetHardwareIDAEx", 3, false},
@@ -100,6 +110,11 @@ void CallInChild(const ExportCase& exported, long failFrom, ChildReport* report)
                     GetHardwareIDAExBuf(buffers[0], &sizes[0], buffers[1], &sizes[1], buffers[2], &sizes[2]);
                 break;
             case Export::MacIDBuf: report->result = GetMacIDBuf(buffers[0], &sizes[0]); break;
+            case Export::MachineKind: {
+                unsigned flags = 0;
+                report->result = KelvoGetMachineKind(buffers[0], &sizes[0], buffers[1], &sizes[1], &flags);
+                break;
+            }
         }
     } catch (const std::bad_alloc&) {
         report->result = kThrew;

@@ -107,6 +107,12 @@ const IdentityCase kIdentityCases[] = {
       {"ifb1", 3, "0a:e4:5d:e6:f0:22", "1", true, ""},
       {"eth0", 4, "02:fc:00:00:00:01", "0", true, ""}},
      "02:FC:00:00:00:01", "02:FC:00:00:00:01"},
+    // Two adapters with one address (a VLAN interface takes its parent's,
+    // stolen): both stay in the list, as Windows lists every adapter's.
+    {"two adapters with one address",
+     {{"eth0", 2, "02:fc:00:00:00:01", "0", true, ""},
+      {"eth0.10", 3, "02:fc:00:00:00:01", "2", true, ""}},
+     "02:FC:00:00:00:01;;;02:FC:00:00:00:01", "02:FC:00:00:00:01"},
 };
 
 INSTANTIATE_TEST_SUITE_P(MachineIdentity, MachineIdentityKinds, ::testing::ValuesIn(kIdentityCases),
