@@ -1,5 +1,6 @@
-# Fails when UNLISTED names source files that no library target builds.
+# Fails when UNLISTED names source files that no library target builds, or
+# benchmark folders that are not added.
 if(NOT UNLISTED STREQUAL "")
-  message(FATAL_ERROR "Not in any library's source list (add them to their folder's CMakeLists.txt): ${UNLISTED}")
+  message(FATAL_ERROR "Not built (add each to its folder's source list, or a benchmark folder to bench/CMakeLists.txt): ${UNLISTED}")
 endif()
 message(STATUS "every source file of the libraries' folders is built")
