@@ -34,7 +34,7 @@ import subprocess
 import sys
 
 # What only a build with tests may have (platform/com/wmi_provider.h).
-SEAM = ("SetWmiProvider", "LiveObjectCount", "LiveStringCount", "CurrentApartment")
+SEAM = ("SetWmiProvider", "LiveObjectCount", "LiveStringCount", "CurrentApartment", "LiveCngHandleCount")
 
 # The namespace of every C++ name the MFC-style layer exports.
 MFC_NAMESPACE = "kelvo_mfc::"
