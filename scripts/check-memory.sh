@@ -65,6 +65,16 @@ for program in "$build"/bin/*_tests; do
   # and the code is that of the calls above.
   [ "$name" = fork_from_host_tests ] && continue
   [ "$name" = hostile_machine_tests ] && filter='-*/10_000_*'
+  # Rows whose forked child hands its answer back in its exit status, after
+  # lowering its descriptor limit or dropping to nobody: under memcheck the
+  # child's status is valgrind's own (its leak check at the child's end),
+  # and valgrind keeps descriptors above the limit and refuses to lower it.
+  [ "$name" = provider_tests ] &&
+    filter='-MachineServices.TellAFailedReadFromAMissingMachineId:MachineServices.TellRefusedAndFailedLooksFromAbsentFiles'
+  [ "$name" = machine_kind_tests ] && filter='-MachineKind.AReadThatFailsIsAFailedQuery'
+  # valgrind runs CPUID on a processor of its own, without the hypervisor's
+  # bit and leaves, so the live machine's kind cannot be what it is there.
+  [ "$name" = machine_kind_live_tests ] && filter='-LiveMachineKind.AgreesWithSystemdDetectVirt'
   run_memcheck "$name" "$filter" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then

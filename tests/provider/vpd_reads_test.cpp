@@ -6,6 +6,7 @@
 // checks which pages the facts asked for.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -23,6 +24,10 @@ struct VpdRow {
     bool asksPage80;
     bool asksPage89;
 };
+
+// Named by its bus: printed byte by byte, the row's padding would be read
+// unset.
+void PrintTo(const VpdRow& row, std::ostream* out) { *out << row.bus; }
 
 class VpdReads : public ::testing::TestWithParam<VpdRow> {};
 
