@@ -157,12 +157,12 @@
  *
  * ---- The fingerprint ----
  *
- * A fingerprint is this machine's identity for one application: a text of
- * keyed hashes that shows no identifier, that the same key on the same
- * machine always gives, and in which another key gives unrelated hashes, so
- * two applications' records cannot be linked. The key is the application's
- * own, 1 to KELVO_FINGERPRINT_KEY_MAX (1,024) bytes of any value; whoever has
- * it can test a guessed identifier against the text.
+ * KelvoGetFingerprint (ordinal 11) gives this machine's fingerprint for one
+ * application: a text of keyed hashes that shows no identifier, that the
+ * same key on the same machine always gives, and in which another key gives
+ * unrelated hashes, so two applications' records cannot be linked. The key
+ * is the application's own, 1 to KELVO_FINGERPRINT_KEY_MAX (1,024) bytes of
+ * any value; whoever has it can test a guessed identifier against the text.
  *
  * A fingerprint has up to five parts, each read through WMI (on Linux,
  * Kelvo's layer) as the identifiers above are:
@@ -196,6 +196,13 @@
  *
  * and "kelvo1" alone when no part is present. With the zero byte it takes at
  * most KELVO_FINGERPRINT_SIZE(n) bytes for n qualifying adapters.
+ * KelvoGetFingerprint follows the size convention, the deadline and the
+ * results of the sized functions, with more reasons for some: a key that is
+ * null or of another size gives KELVO_E_INVALID_ARGUMENT; a part that could
+ * not be read (a query WMI refused or broke off, a registry read that
+ * failed) KELVO_E_QUERY_FAILED, never a fingerprint without the part; and
+ * hashes that the platform's cryptography (CNG; on Linux OpenSSL's
+ * libcrypto) could not compute KELVO_E_HASH_FAILED.
  *
  * KelvoCompareFingerprints (ordinal 12) tells whether a stored fingerprint
  * and the current one are of the same machine. It reads no machine and
@@ -226,6 +233,8 @@
  *   ... on a machine without system     m p            0
  *     UUID (s absent)
  *   identical hardware elsewhere        p d            0
+ *   a clone: the OS image copied to     p d o          1
+ *     identical (virtual) hardware
  *   another key                         (none)         0
  *   only m and p present, both match    m p            1
  *   only m present, it matches          m              0
@@ -322,12 +331,14 @@ typedef uint32_t KELVO_SIZE;
 #define KELVO_E_OUT_OF_MEMORY 5
 /* WMI refused or failed a query the call needs (on Linux: a fact of the
    machine could not be read, as when the process has no file descriptor
-   left or a filter refuses a system call). No text is given, since a
-   missing fact would make it another machine's; calling again once the
-   cause is gone gives the identity. */
+   left or a filter refuses a system call), or the registry could not be
+   read. No text is given, since a missing fact would make it another
+   machine's; calling again once the cause is gone gives the identity. */
 #define KELVO_E_QUERY_FAILED 6
+/* The platform's cryptography could not compute the fingerprint's hashes. */
+#define KELVO_E_HASH_FAILED 7
 
-/* The longest application key of a fingerprint, in bytes. */
+/* The longest key of KelvoGetFingerprint, in bytes. */
 #define KELVO_FINGERPRINT_KEY_MAX 1024
 /* The longest fingerprint of a machine with n qualifying adapters, in bytes
    with the terminating zero: "kelvo1" (6), ";m=" and the MAC hashes with a
@@ -373,6 +384,11 @@ KELVO_API int KELVO_CALL GetMacIDBuf(char* pszMacList, KELVO_SIZE* pcbMacList);
    (see The machine kind), and the flags; a KELVO_ result. */
 KELVO_API int KELVO_CALL KelvoGetMachineKind(char* pszVirtualMachine, KELVO_SIZE* pcbVirtualMachine,
                                              char* pszContainer, KELVO_SIZE* pcbContainer, unsigned* pfFlags);
+
+/* This machine's fingerprint under the cbKey bytes of the key at pKey, into a
+   sized buffer; a KELVO_ result. */
+KELVO_API int KELVO_CALL KelvoGetFingerprint(const void* pKey, KELVO_SIZE cbKey, char* pszFingerprint,
+                                             KELVO_SIZE* pcbFingerprint);
 
 /* Which parts of two fingerprints match, and whether by the rule above they
    are of the same machine; a KELVO_ result. */

@@ -7,7 +7,7 @@
 # - every other test program of the suite once, for reads of memory never
 #   set and any other memory error, and lost bytes too; except the programs
 #   that replace the allocator to make allocations fail, which cannot run on
-#   valgrind's own, the many-thread run, which ThreadSanitizer takes, and the
+#   valgrind's own, the many-thread runs, which ThreadSanitizer takes, and the
 #   hostile machine rows of 10,000 interfaces and 10,000 disks (minutes on
 #   valgrind; their code is that of the small rows, and AddressSanitizer
 #   runs them whole), nor the children forked from a host of sixteen busy
@@ -57,7 +57,7 @@ for program in "$build"/bin/*_tests; do
   name=$(basename "$program")
   case "$replaces_allocator" in *" $name "*) continue ;; esac
   filter='*'
-  [ "$name" = live_export_tests ] && filter='-ExportsOnThreadsTest.*'
+  [ "$name" = live_export_tests ] && filter='-ExportsOnThreadsTest.*:MachineKindOnThreadsTest.*'
   # The hundred cycles of dlopen, one call and dlclose; the five thousand
   # (for resident memory) run in the suite.
   [ "$name" = reload_tests ] && filter='ReloadTest.AHundred*'
@@ -65,16 +65,12 @@ for program in "$build"/bin/*_tests; do
   # and the code is that of the calls above.
   [ "$name" = fork_from_host_tests ] && continue
   [ "$name" = hostile_machine_tests ] && filter='-*/10_000_*'
-  # Rows whose forked child hands its answer back in its exit status, after
-  # lowering its descriptor limit or dropping to nobody: under memcheck the
-  # child's status is valgrind's own (its leak check at the child's end),
-  # and valgrind keeps descriptors above the limit and refuses to lower it.
-  [ "$name" = provider_tests ] &&
-    filter='-MachineServices.TellAFailedReadFromAMissingMachineId:MachineServices.TellRefusedAndFailedLooksFromAbsentFiles'
-  [ "$name" = machine_kind_tests ] && filter='-MachineKind.AReadThatFailsIsAFailedQuery'
-  # valgrind runs CPUID on a processor of its own, without the hypervisor's
-  # bit and leaves, so the live machine's kind cannot be what it is there.
+  # valgrind answers CPUID itself, without a hypervisor, so the program
+  # sees no virtual machine where systemd-detect-virt (run natively) does.
   [ "$name" = machine_kind_live_tests ] && filter='-LiveMachineKind.AgreesWithSystemdDetectVirt'
+  # valgrind keeps a descriptor limit its program sets to itself, so the
+  # kelvo-id that the program starts runs without it.
+  [ "$name" = refused_live_read_tests ] && filter='-RefusedLiveReadsTest.UnderEveryDescriptorLimit*'
   run_memcheck "$name" "$filter" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then

@@ -1,5 +1,6 @@
 #include "tools/kelvo_id_command.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -15,6 +16,8 @@ namespace {
 const char kUsage[] =
     "usage: kelvo-id [--all] [--json] [--decode]\n"
     "       kelvo-id --mac-list\n"
+    "       kelvo-id --fingerprint --key-file FILE\n"
+    "       kelvo-id --compare STORED --key-file FILE\n"
     "       kelvo-id --help | --version\n"
     "\n"
     "Prints the identity of this machine: the MAC address of the first\n"
@@ -29,25 +32,40 @@ const char kUsage[] =
     "  --decode    the processor and disk drive identifiers decoded, for a person\n"
     "              to read (bytes that do not print are shown as \\xNN)\n"
     "  --mac-list  only the MAC addresses of every qualifying adapter\n"
+    "  --fingerprint\n"
+    "              this machine's fingerprint for the application whose key\n"
+    "              --key-file names (its bytes as they are, 1 to 1024 of them)\n"
+    "  --compare STORED\n"
+    "              whether the fingerprint STORED, made with the same key, is of\n"
+    "              this machine: the parts present in both, those that match,\n"
+    "              and the verdict\n"
+    "  --key-file FILE\n"
+    "              the application's key; it is never taken on the command line,\n"
+    "              where other users see it\n"
     "  --help      this text\n"
     "  --version   kelvo-id's version\n"
     "\n"
     "Exit status:\n"
-    "  0  the identity was printed\n"
+    "  0  the identity or the fingerprint was printed; --compare: this machine's\n"
     "  1  no WMI connection could be opened on this thread\n"
-    "  2  a bad option\n"
+    "  2  a bad option, or a key file that cannot be read or is not 1 to 1024 bytes\n"
     "  3  WMI did not answer within the library's deadline\n"
     "  4  memory ran out\n"
     "  5  the identity grew between each of kelvo-id's calls of the library\n"
     "  6  the library refused kelvo-id's arguments\n"
     "  7  the library gave a result kelvo-id does not know\n"
     "  8  the output could not be written\n"
-    "  9  WMI refused or failed a query (a fact of the machine could not be read)\n";
+    "  9  WMI refused or failed a query (a fact of the machine could not be read)\n"
+    "  10 --compare: the stored fingerprint is of another machine\n"
+    "  11 the platform's cryptography could not compute the fingerprint\n";
 
 struct Options {
     ReportOptions report;
     bool all = false;
     bool macListOnly = false;
+    bool fingerprint = false;
+    const char* compare = nullptr;  // the stored fingerprint
+    const char* keyFile = nullptr;
 };
 
 // The exit status and message for a result other than KELVO_OK.
@@ -65,6 +83,7 @@ int Fail(FILE* err, int result) {
         {KELVO_E_INVALID_ARGUMENT, kExitInvalidArgument, "the library refused kelvo-id's arguments"},
         {KELVO_E_QUERY_FAILED, kExitQueryFailed,
          "WMI refused or failed a query: a fact of this machine could not be read"},
+        {KELVO_E_HASH_FAILED, kExitHashFailed, "the platform's cryptography could not compute the fingerprint"},
     };
     for (const Failure& failure : kFailures) {
         if (failure.result == result) {
@@ -115,6 +134,84 @@ int PrintIdentity(const Options& options, const SizedExports& exports, FILE* out
     return Print(out, err, FormatIdentity(identity, options.report));
 }
 
+// The key file's bytes, at most one more than a key may have, so that a file
+// too long is told as such without reading it all. False with a message when
+// it cannot be read.
+bool ReadKeyFile(const char* path, std::vector<unsigned char>* key, FILE* err) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        std::fprintf(err, "kelvo-id: cannot read the key file '%s': %s\n", path, std::strerror(errno));
+        return false;
+    }
+    key->resize(KELVO_FINGERPRINT_KEY_MAX + 1);
+    const size_t size = std::fread(key->data(), 1, key->size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    key->resize(size);
+    if (failed) {
+        std::fprintf(err, "kelvo-id: cannot read the key file '%s'\n", path);
+        return false;
+    }
+    if (size == 0 || size > KELVO_FINGERPRINT_KEY_MAX) {
+        std::fprintf(err, "kelvo-id: the key file '%s' must hold 1 to %d bytes\n", path, KELVO_FINGERPRINT_KEY_MAX);
+        return false;
+    }
+    return true;
+}
+
+// Overwrites the key before its memory goes back.
+void Forget(std::vector<unsigned char>* key) {
+    volatile unsigned char* bytes = key->data();
+    for (size_t i = 0; i < key->size(); ++i) bytes[i] = 0;
+}
+
+// The tags of the parts whose KELVO_PART_ bits are set, or "none".
+std::string PartTags(unsigned parts) {
+    static const std::pair<unsigned, const char*> kTags[] = {{KELVO_PART_MAC, "m"},
+                                                             {KELVO_PART_PROCESSOR, "p"},
+                                                             {KELVO_PART_DISK, "d"},
+                                                             {KELVO_PART_SYSTEM, "s"},
+                                                             {KELVO_PART_OS, "o"}};
+    std::string tags;
+    for (const auto& [bit, tag] : kTags) {
+        if ((parts & bit) == 0) continue;
+        if (!tags.empty()) tags += ' ';
+        tags += tag;
+    }
+    return tags.empty() ? "none" : tags;
+}
+
+int PrintFingerprint(const Options& options, const SizedExports& exports, FILE* out, FILE* err) {
+    std::vector<unsigned char> key;
+    if (!ReadKeyFile(options.keyFile, &key, err)) return kExitUsage;
+    std::vector<std::string> texts;
+    const int result = ReadSizedTexts(
+        1,
+        [&](char** b, KELVO_SIZE* cb) {
+            return exports.fingerprint(key.data(), static_cast<KELVO_SIZE>(key.size()), b[0], &cb[0]);
+        },
+        &texts);
+    Forget(&key);
+    if (result != KELVO_OK) return Fail(err, result);
+    if (options.compare == nullptr) return Print(out, err, texts[0] + "\n");
+
+    unsigned present = 0;
+    unsigned matched = 0;
+    int sameMachine = 0;
+    const int compared = exports.compare(options.compare, texts[0].c_str(), &present, &matched, &sameMachine);
+    if (compared == KELVO_E_INVALID_ARGUMENT) {
+        std::fprintf(err, "kelvo-id: the stored text is not a fingerprint Kelvo makes\n");
+        return kExitInvalidArgument;
+    }
+    if (compared != KELVO_OK) return Fail(err, compared);
+    const int status = Print(out, err,
+                             "present: " + PartTags(present) + "\nmatched: " + PartTags(matched) +
+                                 "\nsame machine: " + (sameMachine ? "yes" : "no") + "\n");
+    if (status != kExitOk || sameMachine) return status;
+    std::fprintf(err, "kelvo-id: the stored fingerprint is of another machine\n");
+    return kExitAnotherMachine;
+}
+
 }  // namespace
 
 int RunKelvoId(int argc, const char* const* argv, FILE* out, FILE* err, const SizedExports& exports) {
@@ -133,13 +230,33 @@ int RunKelvoId(int argc, const char* const* argv, FILE* out, FILE* err, const Si
             options.report.decode = true;
         } else if (std::strcmp(arg, "--mac-list") == 0) {
             options.macListOnly = true;
+        } else if (std::strcmp(arg, "--fingerprint") == 0) {
+            options.fingerprint = true;
+        } else if (std::strcmp(arg, "--compare") == 0 || std::strcmp(arg, "--key-file") == 0) {
+            if (i + 1 == argc) {
+                std::fprintf(err, "kelvo-id: %s needs a value\n\n%s", arg, kUsage);
+                return kExitUsage;
+            }
+            const char*& value = std::strcmp(arg, "--compare") == 0 ? options.compare : options.keyFile;
+            value = argv[++i];
         } else {
             std::fprintf(err, "kelvo-id: unknown option '%s'\n\n%s", arg, kUsage);
             return kExitUsage;
         }
     }
 
+    // The fingerprint's options go together, and with no other.
+    const bool fingerprinting = options.fingerprint || options.compare != nullptr;
+    const bool identity = options.all || options.macListOnly || options.report.json || options.report.decode;
+    if ((options.fingerprint && options.compare != nullptr) || (fingerprinting && identity) ||
+        (fingerprinting != (options.keyFile != nullptr))) {
+        std::fprintf(err, "kelvo-id: --fingerprint or --compare STORED goes with --key-file FILE, and with no other "
+                          "option\n\n%s", kUsage);
+        return kExitUsage;
+    }
+
     try {
+        if (fingerprinting) return PrintFingerprint(options, exports, out, err);
         return PrintIdentity(options, exports, out, err);
     } catch (const std::bad_alloc&) {
         return Fail(err, KELVO_E_OUT_OF_MEMORY);

@@ -20,6 +20,8 @@ enum ExitStatus {
     kExitUnknownResult = 7,     // a result kelvo.h does not name
     kExitWriteFailed = 8,       // the output could not be written
     kExitQueryFailed = 9,       // KELVO_E_QUERY_FAILED
+    kExitAnotherMachine = 10,   // --compare: the stored fingerprint is of another machine
+    kExitHashFailed = 11,       // KELVO_E_HASH_FAILED
 };
 
 // The sized exports kelvo-id calls: the library's own unless a test gives
@@ -29,6 +31,8 @@ struct SizedExports {
     decltype(&GetHardwareIDAExBuf) hardwareIdEx = &GetHardwareIDAExBuf;
     decltype(&GetMacIDBuf) macList = &GetMacIDBuf;
     decltype(&KelvoGetMachineKind) machineKind = &KelvoGetMachineKind;
+    decltype(&KelvoGetFingerprint) fingerprint = &KelvoGetFingerprint;
+    decltype(&KelvoCompareFingerprints) compare = &KelvoCompareFingerprints;
 };
 
 // Runs kelvo-id with its arguments (argv[0] is the program name) and returns

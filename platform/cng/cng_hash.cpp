@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include <atomic>
 #include <new>
 #include <string_view>
 
@@ -53,6 +54,13 @@ struct CngHash {
     bool finished = false;
 };
 
+#if defined(KELVO_TEST_SEAM)
+std::atomic<long> g_liveHandles{0};
+void CountHandle(long delta) { g_liveHandles.fetch_add(delta); }
+#else
+void CountHandle(long) {}
+#endif
+
 CngAlgorithm* AlgorithmOf(BCRYPT_ALG_HANDLE handle) {
     auto* algorithm = static_cast<CngAlgorithm*>(handle);
     return algorithm != nullptr && algorithm->tag == kAlgorithmTag ? algorithm : nullptr;
@@ -94,8 +102,12 @@ extern "C" {
 
 NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCWSTR pszAlgId, LPCWSTR pszImplementation,
                                             ULONG dwFlags) {
+    if (phAlgorithm != nullptr) *phAlgorithm = nullptr;
+    const NTSTATUS answer = AskAboutStep(PlatformStep::BCryptOpenAlgorithmProvider, [&] {
+        return StepArgs{TextArg(pszAlgId), TextArg(pszImplementation), HexArg(dwFlags)};
+    });
+    if (!BCRYPT_SUCCESS(answer)) return answer;
     if (phAlgorithm == nullptr || pszAlgId == nullptr) return STATUS_INVALID_PARAMETER;
-    *phAlgorithm = nullptr;
     if ((dwFlags & ~BCRYPT_ALG_HANDLE_HMAC_FLAG) != 0) return STATUS_INVALID_PARAMETER;
     if (std::u16string_view(pszAlgId) != BCRYPT_SHA256_ALGORITHM || pszImplementation != nullptr) {
         return STATUS_NOT_FOUND;
@@ -111,6 +123,7 @@ NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCW
         return status;
     }
     *phAlgorithm = algorithm;
+    CountHandle(1);
     return STATUS_SUCCESS;
 }
 
@@ -123,6 +136,7 @@ NTSTATUS WINAPI BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG
     EVP_MAC_CTX_free(algorithm->unkeyed);
     algorithm->tag = 0;
     delete algorithm;
+    CountHandle(-1);
     return STATUS_SUCCESS;
 }
 
@@ -152,6 +166,7 @@ NTSTATUS WINAPI BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDL
         return STATUS_NO_MEMORY;
     }
     *phHash = hash;
+    CountHandle(1);
     return STATUS_SUCCESS;
 }
 
@@ -189,7 +204,12 @@ NTSTATUS WINAPI BCryptDestroyHash(BCRYPT_HASH_HANDLE hHash) {
     EVP_MAC_CTX_free(hash->context);
     hash->tag = 0;
     delete hash;
+    CountHandle(-1);
     return STATUS_SUCCESS;
 }
 
 }  // extern "C"
+
+#if defined(KELVO_TEST_SEAM)
+long kelvo_com::LiveCngHandleCount() { return g_liveHandles.load(); }
+#endif

@@ -65,3 +65,11 @@ KELVO_COM_API NTSTATUS WINAPI BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR 
 KELVO_COM_API NTSTATUS WINAPI BCryptDestroyHash(BCRYPT_HASH_HANDLE hHash) KELVO_COM_NAME(BCryptDestroyHash);
 
 }  // extern "C"
+
+#if defined(KELVO_TEST_SEAM)
+namespace kelvo_com {
+// Algorithm and hash handles alive right now, for leak checks (the test
+// build only, as the rest of the seam in wmi_provider.h).
+KELVO_COM_API long LiveCngHandleCount();
+}  // namespace kelvo_com
+#endif

@@ -1,6 +1,5 @@
 #include "platform/provider/machine_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/provider/file_access.h"
 #include "platform/provider/system_call_seam.h"
 
 namespace kelvo_com {
@@ -53,17 +53,6 @@ ssize_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& path
             return -1;
         }
         const ssize_t got = ::read(fd, buffer, size);
-        if (got >= 0 || errno != EINTR) return got;
-    }
-}
-
-ssize_t ListSome(int fd, char* buffer, std::size_t size, const std::string& path) {
-    for (;;) {
-        if (const int injected = InjectedSystemCallError(SystemCall::List, AT_FDCWD, path.c_str())) {
-            errno = injected;
-            return -1;
-        }
-        const ssize_t got = ::getdents64(fd, buffer, size);
         if (got >= 0 || errno != EINTR) return got;
     }
 }
@@ -154,33 +143,16 @@ MachineFileAnswer ListFolder(const std::string& path, std::size_t maxBytes) {
     struct stat info;
     if (Stat(path, &info) != 0) return AnswerOfError(errno);
     if (!S_ISDIR(info.st_mode)) return Answer(MachineFileOutcome::NotReadable);
-    Descriptor folder{Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, SystemCall::List)};
-    if (folder.fd < 0) return AnswerOfError(errno);
-
+    // The provider's own listing, whose failures it throws.
     std::vector<std::string> names;
-    std::size_t total = 0;
-    alignas(8) char buffer[16384];
-    for (;;) {
-        const ssize_t got = ListSome(folder.fd, buffer, sizeof buffer, path);
-        if (got < 0) return Answer(MachineFileOutcome::Failed, errno);
-        if (got == 0) break;
-        for (ssize_t at = 0; at < got;) {
-            const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            at += entry->d_reclen;
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-            names.emplace_back(name);
-            total += names.back().size() + 1;
-            // A folder of any size costs no more than its bound: the
-            // listing stops once past it, and truncated then says that
-            // names are missing.
-            if (total > maxBytes + 1) break;
-        }
-        if (total > maxBytes + 1) break;
+    try {
+        names = ListFolderAt(AT_FDCWD, path.c_str());
+    } catch (const MachineReadFailure& failure) {
+        return AnswerOfError(failure.Error());
     }
-    std::sort(names.begin(), names.end());
     std::string bytes;
     for (const std::string& name : names) {
+        if (bytes.size() > maxBytes) break;
         bytes += name;
         bytes += '\0';
     }

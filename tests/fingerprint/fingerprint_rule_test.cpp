@@ -84,6 +84,16 @@ TEST(FingerprintRuleTest, TableOfChanges) {
          M | P | D | S | O,
          P | D,
          0},
+        // The disk's identifier is its bus position on Windows and the OS id
+        // travels with the image, so a clone passes for the machine.
+        {"a clone: the OS image copied to identical hardware",
+         kWorkstation,
+         {"02:FC:00:00:00:77", kWorkstation.processorId, kWorkstation.pnpDeviceId,
+          "4C4C4544-0042-3510-8052-C7C04F4E4E32", kWorkstation.machineId},
+         kKey,
+         M | P | D | S | O,
+         P | D | O,
+         1},
         {"another key", kWorkstation, kWorkstation, kOtherKey, M | P | D | S | O, 0, 0},
         {"the system UUID no longer readable (not root)", kWorkstation, kNoUuid, kKey, M | P | D | O, M | P | D | O, 1},
         {"only MAC and processor, both matching", kMacAndProcessor, kMacAndProcessor, kKey, M | P, M | P, 1},

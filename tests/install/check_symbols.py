@@ -29,7 +29,7 @@ import subprocess
 import sys
 
 # What only a build with tests may have (platform/com/wmi_provider.h).
-SEAM = ("SetWmiProvider", "LiveObjectCount", "LiveStringCount", "CurrentApartment")
+SEAM = ("SetWmiProvider", "LiveObjectCount", "LiveStringCount", "CurrentApartment", "LiveCngHandleCount")
 
 # The prefix of every name the stand-in exports (KELVO_COM_NAME).
 STAND_IN_PREFIX = "kelvo_"

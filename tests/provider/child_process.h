@@ -1,7 +1,7 @@
 // Runs a piece of a test in a child process whose rights or limits the
 // test cannot give its own: as the unprivileged user "nobody" (root reads
 // any file whatever its mode), or with no descriptor left to open. The
-// child's answer is a small number, its exit status.
+// child's answer is a small number.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,7 @@ enum class ChildSetting {
                       // the body runs once before, with descriptors free
 };
 
-// The status (0 to 99) body returns in a child set up so; nothing, with the
+// The number (0 to 99) body returns in a child set up so; nothing, with the
 // reason, when the child could not be set up or did not end by itself.
 std::optional<int> RunInChild(ChildSetting setting, const std::function<int()>& body, std::string* reason);
 

@@ -1,9 +1,10 @@
 // The machine provider on hostile machine trees: each row puts one hostile
 // input at one read point (an interface's address, a disk's serial, its udev
-// record, cpuinfo, the names of the entries, the number of entries) and
-// checks what the provider's rules give for it: the objects' properties,
-// and the library's texts through the exports on that tree, written into
-// buffers of the sizes kelvo.h names.
+// record, cpuinfo, the names of the entries, the number of entries, the
+// system UUID, the OS machine id) and checks what the provider's rules give
+// for it: the objects' properties, and the library's texts through the
+// exports on that tree, written into buffers of the sizes kelvo.h names,
+// the fingerprint among them.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "exports/kelvo.h"
+#include "fingerprint/fingerprint_text.h"
 #include "platform/com/wbem_interfaces.h"
 #include "platform/provider/machine_provider.h"
 #include "platform/provider/machine_root.h"
@@ -49,6 +51,8 @@ struct Observation {
     std::string macList;   // GetHardwareIDAExBuf
     std::string firstMac;  // GetHardwareIDA
     std::string disk;      // GetHardwareIDAExBuf, the same as GetHardwareIDA's
+    std::string fingerprintResult;  // KelvoGetFingerprint's result, "0" for KELVO_OK
+    std::string fingerprint;
     std::string machineKind;  // KelvoGetMachineKind: "kvm | docker | 0", or "result 6"
     std::string problems;  // a failed query, an export's result, a written byte past a text
 };
@@ -64,12 +68,22 @@ struct Expected {
     std::string machineKind = std::string();
 };
 
+// What the fingerprint reads beside the texts above (the rows' trees have no
+// CPUID): the system UUID and the OS id as WMI and the registry give them,
+// and the fingerprint's result.
+struct ExpectedFingerprintFacts {
+    std::string systemUuid;
+    std::string machineId;
+    int result = KELVO_OK;
+};
+
 struct HostileRow {
     std::string what;
     std::function<void(MachineTree&)> build;
     std::string className;
     std::vector<std::string> properties;
     Expected expected;
+    ExpectedFingerprintFacts fingerprint;
     // A file of the tree that the row makes unreadable; empty for none.
     std::string unreadable;
 };
@@ -105,6 +119,21 @@ private:
     std::size_t m_size;
     std::vector<char> m_bytes;
 };
+
+constexpr char kFingerprintKey[] = "hostile machine key";
+
+// The fingerprint a row's facts give.
+std::string ExpectedFingerprint(const HostileRow& row) {
+    const MachineFacts facts{row.expected.macList, "", row.expected.diskId, row.fingerprint.systemUuid,
+                             row.fingerprint.machineId};
+    CPartHasher hasher;
+    std::string text;
+    if (!BCRYPT_SUCCESS(hasher.Open(kFingerprintKey, sizeof kFingerprintKey - 1)) ||
+        !BCRYPT_SUCCESS(FingerprintText(hasher, PartValues(facts), &text))) {
+        ADD_FAILURE() << "no HMAC for the expected fingerprint";
+    }
+    return text;
+}
 
 // The library's texts on the machine the provider reads: the sized export
 // asked for its sizes first, then into buffers of those sizes; and
@@ -144,6 +173,16 @@ void ObserveExports(kelvo_com::WmiProvider& provider, Observation* seen) {
     }
     seen->firstMac = mac.Text();
     if (disk.Text() != seen->disk) seen->problems += "GetHardwareIDA gave another disk text\n";
+
+    // The fingerprint into a buffer of the size kelvo.h names for the
+    // adapters the MAC list has.
+    const std::size_t adapters = seen->macList.empty() ? 0 : MacListValues(seen->macList).size();
+    GuardedBuffer fingerprint(KELVO_FINGERPRINT_SIZE(adapters));
+    KELVO_SIZE size = static_cast<KELVO_SIZE>(KELVO_FINGERPRINT_SIZE(adapters));
+    result = KelvoGetFingerprint(kFingerprintKey, sizeof kFingerprintKey - 1, fingerprint.data(), &size);
+    seen->fingerprintResult = std::to_string(result);
+    if (!fingerprint.GuardIntact()) seen->problems += "KelvoGetFingerprint wrote past kelvo.h's size\n";
+    if (result == KELVO_OK) seen->fingerprint = fingerprint.Text();
 }
 
 bool IsListed(const std::string& identifier, std::initializer_list<const char*> list) {
@@ -215,7 +254,8 @@ std::string Serialize(const Observation& seen) {
     std::string out;
     PutText(&out, std::to_string(seen.objects.size()));
     for (const std::string& line : seen.objects) PutText(&out, line);
-    for (const std::string* text : {&seen.macList, &seen.firstMac, &seen.disk, &seen.machineKind, &seen.problems}) {
+    for (const std::string* text : {&seen.macList, &seen.firstMac, &seen.disk, &seen.machineKind,
+                                    &seen.fingerprintResult, &seen.fingerprint, &seen.problems}) {
         PutText(&out, *text);
     }
     return out;
@@ -230,7 +270,8 @@ std::optional<Observation> Deserialize(const std::string& in) {
     for (std::string& line : seen.objects) {
         if (!TakeText(in, &at, &line)) return std::nullopt;
     }
-    for (std::string* text : {&seen.macList, &seen.firstMac, &seen.disk, &seen.machineKind, &seen.problems}) {
+    for (std::string* text : {&seen.macList, &seen.firstMac, &seen.disk, &seen.machineKind, &seen.fingerprintResult,
+                              &seen.fingerprint, &seen.problems}) {
         if (!TakeText(in, &at, text)) return std::nullopt;
     }
     return seen;
@@ -746,6 +787,86 @@ void AddMachineKindRows(std::vector<HostileRow>* rows) {
     rows->push_back(KindRow("run systemd container unreadable", container, {Kind::Unreadable, "lxc\n"}, "result 6"));
 }
 
+// ---- Read points: the system UUID, the OS machine id ----
+
+constexpr char kUuid[] = "4c4c4544-0042-3510-8052-b4c04f4e4e32";
+constexpr char kMachineId[] = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+
+// A machine whose product_uuid is the hostile input: uuid is what UUID
+// shows, "(null)" for nothing.
+HostileRow UuidRow(const std::string& what, const Input& input, const std::string& uuid) {
+    HostileRow row;
+    row.what = "product_uuid " + what;
+    row.build = [input](MachineTree& tree) {
+        tree.File("sys/class/dmi/id/sys_vendor", "QEMU\n");
+        Plant(tree, "sys/class/dmi/id/product_uuid", input);
+    };
+    row.className = "Win32_ComputerSystemProduct";
+    row.properties = {"UUID"};
+    row.expected.objects = {uuid};
+    row.fingerprint.systemUuid = uuid == "(null)" ? "" : uuid;
+    if (input.kind == Kind::Unreadable) row.unreadable = "sys/class/dmi/id/product_uuid";
+    return row;
+}
+
+void AddUuidRows(std::vector<HostileRow>* rows) {
+    const std::string uuid = Upper(kUuid);
+    rows->push_back(UuidRow("as the kernel writes it", Bytes(kUuid + "\n"s), uuid));
+    // The firmware's string ends at its first zero byte.
+    rows->push_back(UuidRow("NUL bytes after it", Bytes(kUuid + "\0\0junk\n"s), uuid));
+    rows->push_back(UuidRow("NUL bytes inside", Bytes("4c4c4544-00\0" "42-3510-8052-b4c04f4e4e32\n"s), "4C4C4544-00"));
+    rows->push_back(UuidRow("invalid UTF-8", Bytes("4c4c4544-0042-3510-8052-b4c04f4e4e\xC3\x28\n"),
+                            "4C4C4544-0042-3510-8052-B4C04F4E4E" + kReplacement + "("));
+    rows->push_back(UuidRow("a 1 MiB line", Bytes(Repeated(kUuid, kMebibyte) + "\n"), "(null)"));
+    rows->push_back(UuidRow("the placeholder of firmware without one", Bytes("03000200-0400-0500-0006-000700080009\n"),
+                            "03000200-0400-0500-0006-000700080009"));
+    for (const auto& [what, input] : kNoFileInputs) rows->push_back(UuidRow(what, input, "(null)"));
+    // As on every Linux machine for any user but root.
+    rows->push_back(UuidRow("unreadable", {Kind::Unreadable, kUuid + "\n"s}, "(null)"));
+}
+
+// A machine whose etc/machine-id is the hostile input, with or without
+// var/lib/dbus/machine-id beside it: machineId is what the registry's
+// MachineGuid holds then, result the fingerprint's.
+HostileRow MachineIdRow(const std::string& what, const Input& input, bool withDbus, const std::string& machineId,
+                        int result = KELVO_OK) {
+    HostileRow row;
+    row.what = "machine-id " + what;
+    row.build = [input, withDbus](MachineTree& tree) {
+        Plant(tree, "etc/machine-id", input);
+        if (withDbus) tree.File("var/lib/dbus/machine-id", "0c2b1f9e8d7a4b6c9e5f3a2d1c0b9a88\n");
+    };
+    row.className = "Win32_ComputerSystemProduct";
+    row.properties = {"UUID"};
+    row.expected.objects = {"(null)"};
+    row.fingerprint.machineId = machineId;
+    row.fingerprint.result = result;
+    if (input.kind == Kind::Unreadable) row.unreadable = "etc/machine-id";
+    return row;
+}
+
+void AddMachineIdRows(std::vector<HostileRow>* rows) {
+    const std::string dbus = "0c2b1f9e8d7a4b6c9e5f3a2d1c0b9a88\n";
+    rows->push_back(MachineIdRow("as systemd writes it", Bytes(kMachineId + "\n"s), true, kMachineId + "\n"s));
+    rows->push_back(MachineIdRow("not made yet", Bytes("uninitialized\n"), false, "uninitialized\n"));
+    rows->push_back(MachineIdRow("NUL bytes inside", Bytes("3d1219c7c4c5404a\0aa1f6d2a48adfda4\n"s), false,
+                                 "3d1219c7c4c5404a\0aa1f6d2a48adfda4\n"s));
+    rows->push_back(MachineIdRow("only NUL bytes", Bytes(std::string(33, '\0')), false, std::string(33, '\0')));
+    // Longer than any machine id: the part is absent, whatever it starts with.
+    rows->push_back(MachineIdRow("a 1 MiB line", Bytes(Repeated(kMachineId, kMebibyte) + "\n"), false, ""));
+    rows->push_back(MachineIdRow("larger than the read limit", Bytes(Padded(kMachineId, kReadLimit + 1, '\n')), true,
+                                 ""));
+    rows->push_back(MachineIdRow("invalid UTF-8", Bytes("3d1219c7c4c5404aaa1f6d2a48adfd\xC3\x28\n"), false,
+                                 "3d1219c7c4c5404aaa1f6d2a48adfd" + kReplacement + "(\n"));
+    // Where no file stands, the OS keeps its id in the D-Bus file.
+    for (const auto& [what, input] : kNoFileInputs) rows->push_back(MachineIdRow(what, input, true, dbus));
+    rows->push_back(MachineIdRow("missing, without the D-Bus file either", {Kind::Folder, ""}, false, ""));
+    // A file there that cannot be read is a failed read, never a machine
+    // without an id: the fingerprint is refused, not made without its part.
+    rows->push_back(MachineIdRow("unreadable", {Kind::Unreadable, kMachineId + "\n"s}, true, "",
+                                 KELVO_E_QUERY_FAILED));
+}
+
 std::vector<HostileRow> HostileRows() {
     std::vector<HostileRow> rows;
     AddAddressRows(&rows);
@@ -756,6 +877,8 @@ std::vector<HostileRow> HostileRows() {
     AddManyInterfacesRow(&rows);
     AddManyDisksRow(&rows);
     AddMachineKindRows(&rows);
+    AddUuidRows(&rows);
+    AddMachineIdRows(&rows);
     return rows;
 }
 
@@ -807,6 +930,8 @@ TEST_P(HostileMachines, GiveWhatTheRulesGive) {
     ExpectSameText(seen.firstMac, row.expected.firstMac, "the first MAC");
     ExpectSameText(seen.disk, encoding_test::CoderText(row.expected.diskId), "the disk text");
     if (!row.expected.machineKind.empty()) ExpectSameText(seen.machineKind, row.expected.machineKind, "the machine kind");
+    EXPECT_EQ(seen.fingerprintResult, std::to_string(row.fingerprint.result));
+    if (row.fingerprint.result == KELVO_OK) ExpectSameText(seen.fingerprint, ExpectedFingerprint(row), "the fingerprint");
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileMachine, HostileMachines, ::testing::ValuesIn(HostileRows()),

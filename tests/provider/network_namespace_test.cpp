@@ -3,10 +3,14 @@
 // kernel made up, and a veth pair with addresses set. The live provider runs
 // inside the namespace (ip netns exec mounts the namespace's own sysfs), and
 // its MAC and IPEnabled texts are checked against the rule and against what
-// the kernel says of each interface. Where the machine allows no network
-// namespace, or has no iproute2, the test says so and is skipped.
+// the kernel says of each interface. The fingerprint of kelvo-id in such a
+// namespace differs from the host's in its MAC part alone. Where the machine
+// allows no network namespace, or has no iproute2, the test says so and is
+// skipped.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -15,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exports/kelvo.h"
 #include "tests/common/child_command.h"
 
 namespace kelvo_test {
@@ -126,6 +131,54 @@ TEST(NetworkNamespace, MapsPortsAndRandomAddressesOfALiveKernel) {
     EXPECT_EQ(adapters.at("vset0").mac, "02:4B:00:00:00:10");
     EXPECT_EQ(adapters.at("vset1").mac, "02:4B:00:00:00:11");
     EXPECT_EQ(adapters.at("lo").mac, "(null)");
+}
+
+// The fingerprint's text and kelvo-id's exit status, or a failed test.
+std::string Fingerprint(const CommandResult& run) {
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::string text = run.output;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// The part of a text with this tag, ";m=..." up to the next part.
+std::string Part(const std::string& text, char tag) {
+    const size_t at = text.find(std::string(";") + tag + "=");
+    if (at == std::string::npos) return "";
+    return text.substr(at, text.find(';', at + 1) - at);
+}
+
+TEST(NetworkNamespace, MovesOnlyTheFingerprintsMacPart) {
+    if (!ProgramRuns("ip")) GTEST_SKIP() << "iproute2's ip is not installed";
+    NetworkNamespace ns("kelvo-fp-" + std::to_string(::getpid()));
+    const CommandResult made = ns.Make();
+    if (made.status != 0) GTEST_SKIP() << "this machine allows no network namespace here: " << made.output;
+    const CommandResult pair = ns.Ip({"link", "add", "vfp0", "address", "02:4b:00:00:00:20", "type", "veth", "peer",
+                                      "name", "vfp1", "address", "02:4b:00:00:00:21"});
+    if (pair.status != 0) GTEST_SKIP() << "this kernel makes no veth here: " << pair.output;
+    for (const char* name : {"lo", "vfp0", "vfp1"}) ASSERT_EQ(ns.Ip({"link", "set", name, "up"}).status, 0) << name;
+
+    const std::string keyFile = testing::TempDir() + "kelvo-fp-key-" + std::to_string(::getpid());
+    ASSERT_EQ(RunCommand({"sh", "-c", "printf 'namespace test key' > '" + keyFile + "'"}).status, 0);
+    const std::string host = Fingerprint(RunCommand({KELVO_ID_PROGRAM, "--fingerprint", "--key-file", keyFile}));
+    const std::string inside = Fingerprint(ns.Exec({KELVO_ID_PROGRAM, "--fingerprint", "--key-file", keyFile}));
+    std::remove(keyFile.c_str());
+
+    // The namespace's two adapters, none of the host's.
+    ASSERT_NE(Part(inside, 'm'), "") << inside;
+    EXPECT_EQ(std::count(inside.begin(), inside.end(), ','), 1) << inside;
+    EXPECT_NE(Part(host, 'm'), Part(inside, 'm'));
+    for (char tag : {'p', 'd', 's', 'o'}) EXPECT_EQ(Part(host, tag), Part(inside, tag)) << tag;
+
+    unsigned present = 0, matched = 0;
+    int same = -1;
+    ASSERT_EQ(KelvoCompareFingerprints(host.c_str(), inside.c_str(), &present, &matched, &same), KELVO_OK);
+    EXPECT_EQ(matched, present & ~KELVO_PART_MAC) << host << "\n" << inside;
+    if (Part(host, 'm').empty()) {
+        EXPECT_EQ(present & KELVO_PART_MAC, 0u);
+    } else {
+        EXPECT_NE(present & KELVO_PART_MAC, 0u);
+    }
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ struct VpdRow {
     bool asksPage89;
 };
 
-// Named by its bus: printed byte by byte, the row's padding would be read
-// unset.
+// A row by its bus: printed byte by byte, its padding would be read unset.
 void PrintTo(const VpdRow& row, std::ostream* out) { *out << row.bus; }
 
 class VpdReads : public ::testing::TestWithParam<VpdRow> {};

@@ -90,7 +90,8 @@ bool StepRule::Matches(const PlatformCall& call, int occurrence) const {
 
 // ---- ScriptedProvider: set-up ----
 
-ScriptedProvider::ScriptedProvider() : m_stringBaseline(kelvo_com::LiveStringCount()) {}
+ScriptedProvider::ScriptedProvider()
+    : m_stringBaseline(kelvo_com::LiveStringCount()), m_cngHandleBaseline(kelvo_com::LiveCngHandleCount()) {}
 
 // A provider that goes while still installed would leave every later call to
 // a dead object; put the live one back instead.
@@ -401,6 +402,11 @@ std::string ScriptedProvider::JournalText() const {
     const long strings = kelvo_com::LiveStringCount();
     if (strings != m_stringBaseline) {
         return ::testing::AssertionFailure() << (strings - m_stringBaseline) << " BSTRs more than at the start are alive";
+    }
+    const long handles = kelvo_com::LiveCngHandleCount();
+    if (handles != m_cngHandleBaseline) {
+        return ::testing::AssertionFailure() << (handles - m_cngHandleBaseline)
+                                             << " CNG handles more than at the start are alive";
     }
     return ::testing::AssertionSuccess();
 }

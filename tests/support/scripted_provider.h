@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cng/cng_hash.h"
 #include "platform/com/registry.h"
 #include "platform/com/wmi_provider.h"
 #include "platform/wmi_platform.h"
@@ -188,8 +189,9 @@ public:
     // Every object's references taken and released sum to zero, and no
     // stand-in object is alive (kelvo_com::LiveObjectCount() == 0).
     ::testing::AssertionResult ReferencesBalanced() const;
-    // ReferencesBalanced, and the BSTRs alive are as many as when the
-    // provider was made: nothing the code under test took is still held.
+    // ReferencesBalanced, and the BSTRs and CNG handles alive are as many as
+    // when the provider was made: nothing the code under test took is still
+    // held.
     ::testing::AssertionResult NothingHeld() const;
 
     // Forgets the record (calls, occurrences, references, journal); objects
@@ -245,6 +247,7 @@ private:
     std::map<std::string, size_t> m_tallyOfLabel;
     bool m_recordLost = false;
     long m_stringBaseline;
+    long m_cngHandleBaseline;
 };
 
 // Installs a provider for one scope and puts back the one that was in place

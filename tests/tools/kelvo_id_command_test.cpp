@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cng/cng_hash.h"
 #include "tests/exports/machine_script.h"
 #include "tests/support/scripted_provider.h"
 #include "tools/kelvo_id_command.h"
@@ -270,9 +272,10 @@ std::set<int> HelpStatuses(const std::string& help) {
     std::istringstream lines(help.substr(help.find("Exit status:")));
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.size() > 4 && line.compare(0, 2, "  ") == 0 && std::isdigit(static_cast<unsigned char>(line[2])) &&
-            line.compare(3, 2, "  ") == 0) {
-            statuses.insert(line[2] - '0');
+        size_t end = 2;
+        while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+        if (line.compare(0, 2, "  ") == 0 && end > 2 && end < line.size() && line[end] == ' ') {
+            statuses.insert(std::stoi(line.substr(2, end - 2)));
         }
     }
     return statuses;
@@ -303,14 +306,165 @@ TEST_F(KelvoIdCommandTest, HelpAndManualPageListTheSameOptionsAndExitStatuses) {
     const std::set<int> all = {kelvo_id::kExitOk,         kelvo_id::kExitNoConnection,    kelvo_id::kExitUsage,
                                kelvo_id::kExitTimeout,    kelvo_id::kExitOutOfMemory,     kelvo_id::kExitKeptGrowing,
                                kelvo_id::kExitInvalidArgument, kelvo_id::kExitUnknownResult, kelvo_id::kExitWriteFailed,
-                               kelvo_id::kExitQueryFailed};
+                               kelvo_id::kExitQueryFailed, kelvo_id::kExitAnotherMachine, kelvo_id::kExitHashFailed};
     EXPECT_EQ(all, HelpStatuses(help));
     EXPECT_EQ(all, ManualPageStatuses(page.str()));
-    for (const char* option : {"--all", "--json", "--decode", "--mac-list", "--help", "--version"}) {
+    for (const char* option : {"--all", "--json", "--decode", "--mac-list", "--fingerprint", "--compare",
+                               "--key-file", "--help", "--version"}) {
         EXPECT_NE(std::string::npos, help.find(option)) << option;
         std::string troff;
         for (const char* c = option; *c != '\0'; ++c) troff += *c == '-' ? "\\-" : std::string(1, *c);
         EXPECT_NE(std::string::npos, page.str().find(troff)) << option;
+    }
+}
+
+
+// ---- The fingerprint ----
+
+// The machine of the format table's row "a Windows machine without a
+// system UUID" (tests/fingerprint), whose text under the key "k" Python
+// worked out.
+void ScriptFingerprintMachine(ScriptedProvider& provider) {
+    kelvo_test::AddAdapters(provider, {{"00:15:5D:01:02:03"}});
+    kelvo_test::AddProcessors(provider, {"BFEBFBFF000906EA"});
+    kelvo_test::AddDisks(provider, {"SCSI\\DISK&VEN_&PROD_QEMU_HARDDISK\\4&1A2B3C4D&0&000000"});
+    provider.AddObject("Win32_ComputerSystemProduct")
+        .Set("UUID", WmiValue::Utf8("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"));
+    provider.SetRegistryValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Cryptography", "MachineGuid",
+                              u"B7E0F8A2-3C4D-4E5F-8A9B-0C1D2E3F4A5B");
+}
+
+constexpr char kFingerprint[] =
+    "kelvo1;m=w7SGzYEXLwUBsRpTrWl06g;p=aprYRVP17vZFcmYsGEidMA;d=jTwSSHQ89OiGS3FQSy7Gmg;o=X-EJU_UFh_qMktbd7_v7fg";
+
+// A key file of the test's own, removed at the end.
+class KeyFile {
+public:
+    explicit KeyFile(const std::string& bytes)
+        : m_path(testing::TempDir() + "kelvo-id-key-" + std::to_string(::getpid()) + "-" + std::to_string(++s_made)) {
+        std::ofstream(m_path, std::ios::binary) << bytes;
+    }
+    ~KeyFile() { std::remove(m_path.c_str()); }
+    const char* Path() const { return m_path.c_str(); }
+
+private:
+    static int s_made;
+    std::string m_path;
+};
+int KeyFile::s_made = 0;
+
+class KelvoIdFingerprintTest : public ::testing::Test {
+protected:
+    KelvoIdFingerprintTest() : m_install(m_provider) { ScriptFingerprintMachine(m_provider); }
+    void TearDown() override { EXPECT_TRUE(m_provider.NothingHeld()) << m_provider.JournalText(); }
+
+    ScriptedProvider m_provider;
+    ScopedProviderInstall m_install;
+    KeyFile m_key{"k"};
+};
+
+TEST_F(KelvoIdFingerprintTest, PrintsTheFingerprintUnderTheKeyFilesBytes) {
+    const CommandRun run = RunCommand({"--fingerprint", "--key-file", m_key.Path()});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(std::string(kFingerprint) + "\n", run.out);
+    EXPECT_EQ("", run.err);
+}
+
+TEST_F(KelvoIdFingerprintTest, ComparesAStoredFingerprintAndExitsWithTheVerdict) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string out;
+        int status;
+        std::string err;
+    };
+    const std::string kMoved = "kelvo1;m=RRfH5r-kRbvEzeh8V-AEaQ;p=aprYRVP17vZFcmYsGEidMA;d=ECaNx31sz7cE031RCIiK9w;"
+                               "o=X-EJU_UFh_qMktbd7_v7fg";
+    const Case kCases[] = {
+        {"this machine", kFingerprint, "present: m p d o\nmatched: m p d o\nsame machine: yes\n", 0, ""},
+        {"its adapter and disk replaced", kMoved, "present: m p d o\nmatched: p o\nsame machine: no\n",
+         kelvo_id::kExitAnotherMachine, "kelvo-id: the stored fingerprint is of another machine\n"},
+        {"a machine with no part", "kelvo1", "present: none\nmatched: none\nsame machine: no\n",
+         kelvo_id::kExitAnotherMachine, "kelvo-id: the stored fingerprint is of another machine\n"},
+        {"not a fingerprint", "kelvo1;", "", kelvo_id::kExitInvalidArgument,
+         "kelvo-id: the stored text is not a fingerprint Kelvo makes\n"},
+    };
+    for (const Case& c : kCases) {
+        const CommandRun run = RunCommand({"--compare", c.stored.c_str(), "--key-file", m_key.Path()});
+        EXPECT_EQ(c.status, run.status) << c.name;
+        EXPECT_EQ(c.out, run.out) << c.name;
+        EXPECT_EQ(c.err, run.err) << c.name;
+    }
+}
+
+TEST_F(KelvoIdFingerprintTest, BadOptionsAndKeyFilesRunNothing) {
+    const KeyFile empty("");
+    const KeyFile longest(std::string(KELVO_FINGERPRINT_KEY_MAX, 'k'));
+    const KeyFile tooLong(std::string(KELVO_FINGERPRINT_KEY_MAX + 1, 'k'));
+    const std::string missing = testing::TempDir() + "kelvo-id-no-such-key";
+    struct Case {
+        std::vector<const char*> args;
+        std::string err;  // the first line of the message
+    };
+    const std::string kTogether =
+        "kelvo-id: --fingerprint or --compare STORED goes with --key-file FILE, and with no other option\n";
+    const Case kCases[] = {
+        {{"--fingerprint"}, kTogether},
+        {{"--key-file", m_key.Path()}, kTogether},
+        {{"--compare", kFingerprint}, kTogether},
+        {{"--fingerprint", "--compare", kFingerprint, "--key-file", m_key.Path()}, kTogether},
+        {{"--fingerprint", "--json", "--key-file", m_key.Path()}, kTogether},
+        {{"--compare", kFingerprint, "--all", "--key-file", m_key.Path()}, kTogether},
+        {{"--fingerprint", "--key-file"}, "kelvo-id: --key-file needs a value\n"},
+        {{"--compare"}, "kelvo-id: --compare needs a value\n"},
+        {{"--fingerprint", "--key-file", empty.Path()},
+         std::string("kelvo-id: the key file '") + empty.Path() + "' must hold 1 to 1024 bytes\n"},
+        {{"--fingerprint", "--key-file", tooLong.Path()},
+         std::string("kelvo-id: the key file '") + tooLong.Path() + "' must hold 1 to 1024 bytes\n"},
+        {{"--fingerprint", "--key-file", missing.c_str()},
+         "kelvo-id: cannot read the key file '" + missing + "': No such file or directory\n"},
+    };
+    for (const Case& c : kCases) {
+        const CommandRun run = RunCommand(c.args);
+        EXPECT_EQ(kelvo_id::kExitUsage, run.status) << c.err;
+        EXPECT_EQ("", run.out) << c.err;
+        EXPECT_EQ(c.err, run.err.substr(0, run.err.find('\n') + 1));
+    }
+    EXPECT_EQ(0, m_provider.CountOf(PlatformStep::CoInitialize)) << "a bad option runs nothing";
+
+    const CommandRun run = RunCommand({"--fingerprint", "--key-file", longest.Path()});
+    EXPECT_EQ(0, run.status) << run.err;
+}
+
+TEST_F(KelvoIdFingerprintTest, TheFingerprintsFailuresHaveTheirStatuses) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedProvider&)> script;
+        int status;
+        const char* err;
+    };
+    const Case kCases[] = {
+        {"a query refused",
+         [](ScriptedProvider& p) { p.FailExecQuery("Win32_ComputerSystemProduct", WBEM_E_FAILED); },
+         kelvo_id::kExitQueryFailed,
+         "kelvo-id: WMI refused or failed a query: a fact of this machine could not be read\n"},
+        {"no HMAC", [](ScriptedProvider& p) { p.Answer(PlatformStep::BCryptOpenAlgorithmProvider, STATUS_NOT_FOUND); },
+         kelvo_id::kExitHashFailed, "kelvo-id: the platform's cryptography could not compute the fingerprint\n"},
+    };
+    for (const Case& c : kCases) {
+        for (const char* option : {"--fingerprint", "--compare"}) {
+            ScriptedProvider provider;
+            ScriptFingerprintMachine(provider);
+            c.script(provider);
+            ScopedProviderInstall install(provider);
+            std::vector<const char*> args = {option};
+            if (std::string(option) == "--compare") args.push_back(kFingerprint);
+            args.insert(args.end(), {"--key-file", m_key.Path()});
+            const CommandRun run = RunCommand(args);
+            EXPECT_EQ(c.status, run.status) << c.name << " " << option;
+            EXPECT_EQ("", run.out) << c.name;
+            EXPECT_EQ(c.err, run.err) << c.name;
+        }
     }
 }
 

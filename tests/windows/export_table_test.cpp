@@ -33,6 +33,7 @@ const ExpectedExport kExpectedExports[] = {
     {"GetHardwareIDAExBuf", 6, 6},
     {"GetMacIDBuf", 7, 2},
     {"KelvoGetMachineKind", 10, 5},
+    {"KelvoGetFingerprint", 11, 4},
     {"KelvoCompareFingerprints", 12, 5},
 };
 
