@@ -3,7 +3,8 @@
 # package from the Linux build, a zip from the Windows build.
 #
 #   <prefix>/include/kelvo.h                  the public header
-#   <prefix>/include/kelvo/platform/...       what kelvo.h's CString needs (C++)
+#   <prefix>/include/kelvo/version.h          its version macros
+#   <prefix>/include/kelvo/afx_string.h ...   CString and what it needs (C++)
 #   <prefix>/lib/libkelvo.so.1 ...            Linux: the library, its MFC-style
 #                                             layer and its platform stand-in
 #   <prefix>/bin/Kelvo.dll, kelvomfc.dll      Windows, with lib/libKelvo.dll.a,
@@ -11,39 +12,51 @@
 #                                             lib/kelvo.lib (MSVC), lib/kelvo.def
 #   <prefix>/bin/kelvo-id                     and share/man/man1/kelvo-id.1
 #   <prefix>/lib/cmake/Kelvo/                 find_package(Kelvo): Kelvo::kelvo
-#   <prefix>/lib/pkgconfig/kelvo.pc           pkg-config --cflags --libs kelvo
+#   <prefix>/lib/pkgconfig/kelvo.pc           pkg-config --cflags --libs kelvo (C)
+#   <prefix>/lib/pkgconfig/kelvo++.pc         ... kelvo++ (C++: also kelvomfc)
 #
 # (lib is lib/<multiarch> in a Debian build for the prefix /usr.)
+#
+# Inside a host's build Kelvo installs only when the host turns KELVO_INSTALL
+# on, and leaves packaging to the host's own CPack: CPack writes its
+# configuration into the top build folder, which is the host's.
 
-set(CPACK_PACKAGE_NAME kelvo)
-set(CPACK_PACKAGE_VENDOR "Kelvo")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tells a host application which machine it runs on")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Kelvo reads the MAC addresses of the qualifying network adapters, the processor identifier and the disk drive's Plug and Play id through WMI (on Linux, through its own WMI layer over sysfs, procfs and CPUID) and returns them through exported C functions. With the kelvo-id command.")
-set(CPACK_PACKAGE_CONTACT "Kelvo developers <kelvo@example.org>")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_GENERATOR "")
-if(WIN32)
-  # kelvo-<version>-win32.zip for x86, kelvo-<version>-win64.zip for x64.
-  set(CPACK_GENERATOR ZIP)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    set(CPACK_SYSTEM_NAME win32)
-  else()
-    set(CPACK_SYSTEM_NAME win64)
-  endif()
-  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
-else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # The package's own libraries depend on each other; dpkg-shlibdeps finds
-  # them in the package rather than asking the system for them.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+if(NOT KELVO_INSTALL)
+  return()
 endif()
-include(CPack)
+
+# The packages, of Kelvo's own build only.
+if(PROJECT_IS_TOP_LEVEL)
+  set(CPACK_PACKAGE_NAME kelvo)
+  set(CPACK_PACKAGE_VENDOR "Kelvo")
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tells a host application which machine it runs on")
+  set(CPACK_PACKAGE_DESCRIPTION
+    "Kelvo reads the MAC addresses of the qualifying network adapters, the processor identifier and the disk drive's Plug and Play id through WMI (on Linux, through its own WMI layer over sysfs, procfs and CPUID) and returns them through exported C functions. With the kelvo-id command.")
+  set(CPACK_PACKAGE_CONTACT "Kelvo developers <kelvo@example.org>")
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_SOURCE_GENERATOR "")
+  if(WIN32)
+    # kelvo-<version>-win32.zip for x86, kelvo-<version>-win64.zip for x64.
+    set(CPACK_GENERATOR ZIP)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(CPACK_SYSTEM_NAME win32)
+    else()
+      set(CPACK_SYSTEM_NAME win64)
+    endif()
+    set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+  else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # The package's own libraries depend on each other; dpkg-shlibdeps finds
+    # them in the package rather than asking the system for them.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/bin)
+    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  endif()
+  include(CPack)
+endif()
 
 # A build with tests or fuzzers installs nothing: see the refusal in
 # CMakeLists.txt.
@@ -65,7 +78,7 @@ if(NOT WIN32)
   set_target_properties(kelvo-id PROPERTIES INSTALL_RPATH "$ORIGIN/${KELVO_BIN_TO_LIB}")
 endif()
 
-install(TARGETS ${KELVO_INSTALLED_LIBRARIES} kelvo_platform
+install(TARGETS ${KELVO_INSTALLED_LIBRARIES}
   EXPORT KelvoTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -76,28 +89,18 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/exports/kelvo.def ${KELVO_MSVC_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
-# The public header, and what its CString (C++ hosts only) includes, under
-# the folder kelvo/ that Kelvo::kelvo puts on the include path. The stand-in's
-# headers come along only because CString's header names its types.
-install(FILES ${PROJECT_SOURCE_DIR}/exports/kelvo.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-set(KELVO_CSTRING_HEADERS
-  platform/wmi_platform.h
-  platform/mfc/afx_exception.h
-  platform/mfc/afx_export.h
-  platform/mfc/afx_string.h)
-if(NOT WIN32)
-  list(APPEND KELVO_CSTRING_HEADERS
-    platform/com/code_pages.h
-    platform/com/com_apartment.h
-    platform/com/com_export.h
-    platform/com/com_types.h
-    platform/com/ole_automation.h
-    platform/com/wbem_interfaces.h)
-endif()
-foreach(header IN LISTS KELVO_CSTRING_HEADERS)
-  get_filename_component(folder ${header} DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvo/${folder})
+# The public headers, where the build tree's include folder has them
+# (cmake/kelvo_public_headers.cmake), from their sources: the build tree's
+# are links.
+foreach(entry IN LISTS KELVO_PUBLIC_HEADERS)
+  string(REPLACE "=" ";" entry "${entry}")
+  list(GET entry 0 source)
+  list(GET entry 1 destination)
+  get_filename_component(folder ${destination} DIRECTORY)
+  get_filename_component(name ${destination} NAME)
+  install(FILES ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder} RENAME ${name})
 endforeach()
+install(FILES ${KELVO_PUBLIC_INCLUDE_DIR}/kelvo/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvo)
 
 # find_package(Kelvo): the targets, their configuration and its version.
 install(EXPORT KelvoTargets NAMESPACE Kelvo:: DESTINATION ${KELVO_INSTALL_CMAKEDIR})
@@ -107,12 +110,12 @@ else()
   set(KELVO_CONFIG_DEPENDENCIES "find_dependency(Threads)")
 endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KelvoConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/KelvoConfig.cmake
+  ${PROJECT_BINARY_DIR}/KelvoConfig.cmake
   INSTALL_DESTINATION ${KELVO_INSTALL_CMAKEDIR})
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/KelvoConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/KelvoConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
   COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/KelvoConfig.cmake ${CMAKE_BINARY_DIR}/KelvoConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/KelvoConfig.cmake ${PROJECT_BINARY_DIR}/KelvoConfigVersion.cmake
   DESTINATION ${KELVO_INSTALL_CMAKEDIR})
 
 # kelvo.pc finds its prefix from its own folder, so one file serves every
@@ -123,12 +126,15 @@ get_target_property(KELVO_LINK_NAME kelvo OUTPUT_NAME)
 if(NOT KELVO_LINK_NAME)
   set(KELVO_LINK_NAME kelvo)
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvo.pc.in ${CMAKE_BINARY_DIR}/kelvo.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/kelvo.pc DESTINATION ${KELVO_INSTALL_PKGCONFIGDIR})
+# kelvo.pc gives a C host what C needs; kelvo++.pc adds the MFC-style layer
+# that the C++ part of kelvo.h (CString, GetHardwareID) needs.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvo.pc.in ${PROJECT_BINARY_DIR}/kelvo.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvo++.pc.in ${PROJECT_BINARY_DIR}/kelvo++.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kelvo.pc ${PROJECT_BINARY_DIR}/kelvo++.pc DESTINATION ${KELVO_INSTALL_PKGCONFIGDIR})
 
 # kelvo-id's manual page, compressed on Linux as Debian keeps them.
 if(WIN32)
-  install(FILES ${CMAKE_BINARY_DIR}/tools/kelvo-id.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${KELVO_ID_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  install(FILES ${CMAKE_BINARY_DIR}/tools/kelvo-id.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${KELVO_ID_MANUAL_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

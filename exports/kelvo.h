@@ -273,16 +273,15 @@
 #ifndef KELVO_H
 #define KELVO_H
 
-#if defined(_WIN32)
-#if defined(__MINGW32__)
-/* DWORD, without the rest of <windows.h>, whose old <winsock.h> would turn
-   away a <winsock2.h> the host includes after this header. */
-#include <windef.h>
-#endif
-#else
-#include <stdint.h>
-#endif
+/* KELVO_VERSION_MAJOR, _MINOR, _PATCH, _TWEAK and KELVO_VERSION_STRING: the
+   version of these headers. */
+#include "kelvo/version.h"
 
+/* This header brings the host nothing but its own KELVO_ names and the
+   functions below: no Windows header and no type of Windows' or COM's, so a
+   host may have names such as DWORD or BOOL of its own, and include
+   <windows.h> after it as it likes. In C++ it also brings CString (see the
+   end). */
 #if defined(_WIN32)
 #if defined(KELVO_BUILDING)
 #define KELVO_API
@@ -290,13 +289,10 @@
 #define KELVO_API __declspec(dllimport)
 #endif
 #define KELVO_CALL __cdecl
-#if defined(__MINGW32__)
-typedef DWORD KELVO_SIZE;
-#else
-/* DWORD's own type, without a Windows header (MSVC and clang in its mode). */
+/* unsigned long is the type of Windows' DWORD, so a DWORD may be passed. */
 typedef unsigned long KELVO_SIZE;
-#endif
 #else
+#include <stdint.h>
 #define KELVO_API __attribute__((visibility("default")))
 #define KELVO_CALL
 typedef uint32_t KELVO_SIZE;
@@ -397,13 +393,20 @@ KELVO_API int KELVO_CALL KelvoCompareFingerprints(const char* pszStored, const c
 
 #ifdef __cplusplus
 }  /* extern "C" */
+#endif
 
-/* For C++ hosts: the three texts into the caller's CString objects (Kelvo's
-   MFC-style string class, from the same shared library the host links). 1,
-   or 0 with the strings untouched. The strings are not emptied first: a value
-   that WMI does not give leaves the caller's text, and the processor and disk
-   texts are then encoded as they stand. */
-#include "platform/mfc/afx_string.h"
+/* For C++ hosts built by GCC or clang (on Windows, mingw-w64's), which share
+   the C++ ABI of Kelvo's MFC-style layer (kelvomfc): the three texts into the
+   caller's CString objects (Kelvo's string class, from the same shared
+   library the host links). 1, or 0 with the strings untouched. The strings
+   are not emptied first: a value that WMI does not give leaves the caller's
+   text, and the processor and disk texts are then encoded as they stand.
+   Hosts built by MSVC use the C functions above. CString is Kelvo's own
+   (kelvo_mfc::CString) and lives in kelvo/afx_string.h beside this header;
+   link kelvomfc for it (Kelvo::kelvo in CMake does, and pkg-config's
+   kelvo++). */
+#if defined(__cplusplus) && !defined(_MSC_VER)
+#include "kelvo/afx_string.h"
 
 extern "C" KELVO_API int KELVO_CALL GetHardwareID(CString& strMac, CString& strProcessorID, CString& strDiskDriveID);
 #endif

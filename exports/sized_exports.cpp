@@ -14,7 +14,7 @@ int SizedHardwareIdentity(MacText macText, char* pszMac, KELVO_SIZE* pcbMac, cha
         CBase64Coder coder;
         // The coder fails only when it cannot have the memory it needs.
         if (!QueryHardwareIdentity(connection, coder, pTexts[0], pTexts[1], pTexts[2], macText)) {
-            AfxThrowMemoryException();
+            kelvo_mfc::AfxThrowMemoryException();
         }
     });
 }

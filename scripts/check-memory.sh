@@ -22,7 +22,7 @@ bash scripts/install-debian-packages.sh --with-checks
 build=${1:-build/linux}
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug
+cmake --preset linux -B "$build"
 cmake --build "$build" -j"$jobs"
 
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full

@@ -13,8 +13,7 @@ build=${1:-build/tsan}
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
-  -DKELVO_SANITIZE_THREAD=ON -DKELVO_BUILD_BENCH=OFF
+cmake --preset tsan -B "$build"
 cmake --build "$build" -j"$jobs" --target live_export_tests
 
 # A race ends the run at once with ThreadSanitizer's report and exit code 66.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kelvo needs on Debian: the native
 # toolchain, test libraries and mono; with --with-windows, for the Windows
-# builds mingw-w64 (i686 and x86_64) with Wine, llvm, clang and lld; with
+# builds mingw-w64 (i686 and x86_64) with Wine, llvm, clang and lld (clang
+# also compiles the header checks in MSVC mode); with
 # --with-checks, clang with its sanitizer and libFuzzer runtimes, and
 # valgrind, for the thread, fuzz and memory checks. Runs apt-get as root,
 # through sudo when not root.

@@ -15,9 +15,8 @@ build=build/fuzz
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKELVO_BUILD_FUZZERS=ON -DKELVO_BUILD_TESTS=OFF -DKELVO_BUILD_BENCH=OFF
-cmake --build "$build" -j"$jobs" --target fuzzers
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$jobs"
 
 # Every folder of tests/fuzz with seeds is a target.
 targets=()

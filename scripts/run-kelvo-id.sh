@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-debian-packages.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_TESTS=OFF -DKELVO_BUILD_BENCH=OFF
-cmake --build build/release -j"$(nproc)" --target kelvo-id
-build/release/bin/kelvo-id "$@"
+cmake --preset install >/dev/null
+cmake --build --preset install -j"$(nproc)" --target kelvo-id >/dev/null
+build/install/bin/kelvo-id "$@"

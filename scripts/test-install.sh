@@ -38,15 +38,15 @@ same_output() {
 
 # For /usr, as the Debian package has it; the temporary prefix is given at
 # install time, and nothing installed depends on the prefix it was built for.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_TESTS=OFF -DKELVO_BUILD_BENCH=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --preset install -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" -j"$jobs"
 step "built without tests"
 
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 pkgconfig=$(dirname "$(find "$prefix" -name kelvo.pc)")
 libdir=$(dirname "$pkgconfig")
-for file in bin/kelvo-id include/kelvo.h include/kelvo/platform/mfc/afx_string.h share/man/man1/kelvo-id.1.gz \
+for file in bin/kelvo-id include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h \
+  include/kelvo/afx_exception.h include/kelvo/afx_export.h share/man/man1/kelvo-id.1.gz \
   "${libdir#"$prefix"/}/libkelvo.so" "${libdir#"$prefix"/}/libkelvo.so.1" "${libdir#"$prefix"/}/libkelvomfc.so.1" \
   "${libdir#"$prefix"/}/libkelvocom.so.1" "${libdir#"$prefix"/}/cmake/Kelvo/KelvoConfig.cmake" \
   "${libdir#"$prefix"/}/cmake/Kelvo/KelvoConfigVersion.cmake"; do
@@ -64,6 +64,7 @@ step "installed into a temporary prefix"
 python3 tests/install/check_symbols.py exports "$libdir/libkelvo.so.1" exports/kelvo.def "$prefix/include/kelvo.h"
 python3 tests/install/check_symbols.py stand-in "$libdir/libkelvocom.so.1" "$libdir/libkelvo.so.1" \
   "$libdir/libkelvomfc.so.1" "$build/bin/libkelvocom.so"
+python3 tests/install/check_symbols.py mfc "$libdir/libkelvomfc.so.1" "$libdir/libkelvo.so.1"
 bash scripts/check-installed-header.sh "$prefix" gcc g++
 step "checked the exports and the header"
 
@@ -94,6 +95,16 @@ cmake --build "$work/cpp" >/dev/null
 "$work/cpp/kelvo_example" >"$work/cpp_example.out"
 same_output "$work/identity" "$work/cpp_example.out" "the C++ example's output"
 
+# The C++ example again with pkg-config: kelvo++ adds the MFC-style layer to
+# what kelvo gives a C host.
+# shellcheck disable=SC2046
+g++ -std=c++17 -Wall -Wextra -Werror -pedantic examples/cpp/kelvo_example.cpp $(pkg-config --cflags --libs kelvo++) \
+  -o "$work/cpp_pkg_config_example"
+LD_LIBRARY_PATH=$libdir "$work/cpp_pkg_config_example" >"$work/cpp_pkg_config_example.out"
+same_output "$work/identity" "$work/cpp_pkg_config_example.out" "the C++ example's output (pkg-config)"
+[ "$(pkg-config --modversion kelvo)" = "$(pkg-config --modversion kelvo++)" ] || fail "kelvo.pc and kelvo++.pc differ in version"
+pkg-config --libs kelvo | grep -q kelvomfc && fail "kelvo.pc gives a C host the MFC-style layer"
+
 python3 examples/python/kelvo_example.py "$libdir/libkelvo.so.1" >"$work/python_example.out"
 same_output "$work/identity-all" "$work/python_example.out" "the Python example's output"
 
@@ -106,7 +117,7 @@ same_output "$work/identity" "$work/csharp_example.out" "the C# example's output
 loaded=$(sed -n 's/.*calling init: \(.*libkelvo\.so.*\)$/\1/p' "$work"/csharp_loads.*)
 [ "$(dirname "$loaded")" = "$libdir" ] || fail "the C# example loaded Kelvo from '$loaded'"
 
-for program in "$work/c_example" "$work/cpp/kelvo_example"; do
+for program in "$work/c_example" "$work/cpp/kelvo_example" "$work/cpp_pkg_config_example"; do
   LD_LIBRARY_PATH=$libdir ldd "$program" | grep kelvo | grep -vF "=> $libdir/" && fail "$program loads Kelvo from elsewhere"
 done
 unset PKG_CONFIG_LIBDIR

@@ -5,7 +5,8 @@
 #   - checks the files, that the binaries are stripped, the DLL's exports,
 #     that nothing in bin/ needs a DLL that is neither beside it nor
 #     Windows' own, and the names kelvo.lib gives MSVC hosts;
-#   - compiles kelvo.h with mingw-w64 as C and C++ hosts do;
+#   - compiles kelvo.h as C and C++ hosts do, with both mingw-w64 compilers
+#     and with clang in MSVC mode;
 #   - builds hosts against the zip: the C example with pkg-config, the C++
 #     example with its CMake package, a C++ host with the compiler's runtime
 #     linked statically and the same host built the default way (with the
@@ -16,7 +17,8 @@
 # Prints each step's time.
 #   scripts/test-windows-package.sh [BUILD_FOLDER] [TRIPLE]
 # BUILD_FOLDER defaults to build/windows-package, TRIPLE (i686-w64-mingw32 or
-# x86_64-w64-mingw32) to i686-w64-mingw32.
+# x86_64-w64-mingw32) to i686-w64-mingw32; the build is the preset
+# windows-x86-package or windows-x64-package.
 # Uses the Wine prefix of WINEPREFIX when it is set up (test-windows.sh's, with
 # its server running), else a 64-bit one of its own that it stops at the end.
 set -euo pipefail
@@ -57,8 +59,7 @@ fail() {
   exit 1
 }
 
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$triple.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DKELVO_BUILD_TESTS=OFF -DKELVO_BUILD_BENCH=OFF >/dev/null
+cmake --preset "windows-$architecture-package" -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs"
 step "cross-built without tests"
 
@@ -68,8 +69,8 @@ zip=$(ls "$build"/kelvo-*-$system.zip)
 (cd "$work" && cmake -E tar xf "$zip")
 root=$(ls -d "$work"/kelvo-*-$system)
 for file in bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe lib/libKelvo.dll.a lib/libkelvomfc.dll.a lib/kelvo.lib \
-  lib/kelvo.def include/kelvo.h include/kelvo/platform/mfc/afx_string.h lib/cmake/Kelvo/KelvoConfig.cmake \
-  lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc share/man/man1/kelvo-id.1; do
+  lib/kelvo.def include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h lib/cmake/Kelvo/KelvoConfig.cmake \
+  lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc lib/pkgconfig/kelvo++.pc share/man/man1/kelvo-id.1; do
   [ -e "$root/$file" ] || fail "not in the zip: $file"
 done
 for binary in "$root"/bin/*; do
@@ -82,15 +83,28 @@ step "made $(basename "$zip") ($(stat -c %s "$zip") bytes)"
 echo "test-windows-package ($architecture): $(basename "$zip") holds:"
 (cd "$work" && find "$(basename "$root")" -type f -printf '  %s %p\n' | sort -k2)
 
+# The header as every Windows compiler sees it: both mingw-w64 compilers,
+# and clang in MSVC mode for x86 and x64.
 bash scripts/check-installed-header.sh "$root" $triple-gcc $triple-g++ windows
+# The other mingw-w64 compiler too (the header is the same for both
+# architectures), and clang in MSVC mode, for x86 and x64.
+if [ "$architecture" = x86 ]; then
+  bash scripts/check-installed-header.sh "$root" x86_64-w64-mingw32-gcc x86_64-w64-mingw32-g++ windows
+else
+  bash scripts/check-installed-header.sh "$root" i686-w64-mingw32-gcc i686-w64-mingw32-g++ windows
+fi
+bash scripts/check-installed-header.sh "$root" clang clang++ msvc
 # Every host goes beside the DLLs in bin/, where a Windows host ships its
-# program; pkg-config reads the zip's kelvo.pc alone.
+# program; pkg-config reads the zip's kelvo.pc (C hosts) or kelvo++.pc (C++
+# hosts, with the MFC-style layer) alone: pc_flags MODULE FLAGS...
 pc_flags() {
-  PKG_CONFIG_LIBDIR="$root/lib/pkgconfig" pkg-config "$@" kelvo
+  local module=$1
+  shift
+  PKG_CONFIG_LIBDIR="$root/lib/pkgconfig" pkg-config "$@" "$module"
 }
 # shellcheck disable=SC2046  # pkg-config's flags are words
 $triple-gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c \
-  $(pc_flags --cflags --libs) -o "$root/bin/kelvo_example.exe"
+  $(pc_flags kelvo --cflags --libs) -o "$root/bin/kelvo_example.exe"
 # The C++ example finds the zip's CMake package (the toolchain confines
 # package searches to its own root, so the package folder is named).
 cmake -S examples/cpp -B "$work/cpp" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$triple.cmake" \
@@ -105,12 +119,12 @@ step "cross-built the C and C++ examples against the zip"
 # own, with copies of Kelvo's two DLLs, and not into the zip's bin/.
 # shellcheck disable=SC2046
 $triple-g++ -std=c++17 -Wall -Wextra -Werror -static-libgcc -static-libstdc++ tests/windows_hosts/cpp_runtime_host.cpp \
-  $(pc_flags --cflags --libs) -o "$root/bin/cpp_static_runtime_host.exe"
+  $(pc_flags kelvo++ --cflags --libs) -o "$root/bin/cpp_static_runtime_host.exe"
 shared_host="$work/shared-runtime-host"
 mkdir "$shared_host"
 # shellcheck disable=SC2046
 $triple-g++ -std=c++17 -Wall -Wextra -Werror tests/windows_hosts/cpp_runtime_host.cpp \
-  $(pc_flags --cflags --libs) -o "$shared_host/cpp_shared_runtime_host.exe"
+  $(pc_flags kelvo++ --cflags --libs) -o "$shared_host/cpp_shared_runtime_host.exe"
 cp "$root/bin/Kelvo.dll" "$root/bin/kelvomfc.dll" "$shared_host/"
 for imported in $($triple-objdump -p "$shared_host/cpp_shared_runtime_host.exe" | sed -n 's/^\s*DLL Name: //p'); do
   runtime_dll=$($triple-g++ -print-file-name="$imported")

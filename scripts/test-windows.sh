@@ -29,14 +29,12 @@ stop_wine() {
   wineserver -w >/dev/null 2>&1 || true
 }
 
-# Builds and tests one architecture: test_architecture TRIPLE FOLDER. Called
-# in a list (||), where set -e does not hold, so each step says its failure.
+# Builds and tests one architecture: test_architecture ARCHITECTURE TRIPLE
+# FOLDER, with the preset windows-ARCHITECTURE. Called in a list (||), where
+# set -e does not hold, so each step says its failure.
 test_architecture() {
-  local triple=$1 folder=$2 status=0
-  cmake -S . -B "$folder" \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$triple.cmake \
-    -DCMAKE_BUILD_TYPE=Debug \
-    -DKELVO_BUILD_BENCH=ON || return
+  local architecture=$1 triple=$2 folder=$3 status=0
+  cmake --preset "windows-$architecture" -B "$folder" || return
   cmake --build "$folder" -j"$(nproc)" || return
 
   export WINEPREFIX="$folder/wine-prefix"
@@ -65,6 +63,6 @@ if command -v systemd-detect-virt >/dev/null; then
 fi
 
 status=0
-test_architecture i686-w64-mingw32 "$build" || status=$?
-test_architecture x86_64-w64-mingw32 "$build-x64" || { [ "$status" -ne 0 ] || status=$?; }
+test_architecture x86 i686-w64-mingw32 "$build" || status=$?
+test_architecture x64 x86_64-w64-mingw32 "$build-x64" || { [ "$status" -ne 0 ] || status=$?; }
 exit "$status"

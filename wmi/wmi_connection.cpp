@@ -74,7 +74,7 @@ BOOL CWmiConnection::Open(Apartment apartment, LONG lConnectFlags) {
     ScopedBstr bstrNamespace;
     try {
         const CString strNamespace(kNamespace);
-        bstrNamespace.Reset(strNamespace.AllocSysString());
+        bstrNamespace.Reset(AllocSysString(strNamespace));
     } catch (const CMemoryException&) {
         return AbandonConnect(E_OUTOFMEMORY);
     }

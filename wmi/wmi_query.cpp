@@ -9,7 +9,7 @@ namespace {
 // returned exactly S_OK and the value is not null.
 bool ReadProperty(CWmiConnection& connection, IWbemClassObject* pObject, const CString& strName,
                   ScopedVariant& var) {
-    ScopedBstr bstrName(strName.AllocSysString());
+    ScopedBstr bstrName(AllocSysString(strName));
     const HRESULT hr = pObject->Get(bstrName.Get(), 0, var.Receive(), nullptr, nullptr);
     connection.NoteStepResult(hr, CWmiConnection::QueryStep::Property);
     return hr == S_OK && var.Type() != VT_NULL;
@@ -59,7 +59,7 @@ BOOL CWmiQuery::ExecQuery(CString strQuery) {
     const LONG lFlags = waits.IsBounded() ? WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY : WBEM_FLAG_FORWARD_ONLY;
 
     ScopedBstr bstrLanguage(SysAllocString(OLESTR("WQL")));
-    ScopedBstr bstrQuery(strQuery.AllocSysString());
+    ScopedBstr bstrQuery(AllocSysString(strQuery));
     const HRESULT hr =
         m_pConnection->m_pServices->ExecQuery(bstrLanguage.Get(), bstrQuery.Get(), lFlags, nullptr, &m_pEnum);
     bstrQuery.Reset();
@@ -115,7 +115,7 @@ CString CWmiQuery::GetStringProperty(CString strName) {
     CString strValue;
     ScopedVariant var;
     if (ReadProperty(*m_pConnection, m_pObject, strName, var) && var.Type() == VT_BSTR) {
-        strValue = static_cast<LPCWSTR>(var.Get().bstrVal);
+        AssignWide(strValue, var.Get().bstrVal);
         strValue.TrimLeft();
         strValue.TrimRight();
     }

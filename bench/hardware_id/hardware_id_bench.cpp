@@ -42,8 +42,8 @@ struct ExportBuffers {
 void TimeExport(benchmark::State& state) {
     ExportBuffers buffers;
     for (auto _ : state) {
-        const BOOL bOk = GetHardwareIDA(buffers.mac, buffers.processorId, buffers.diskDriveId);
-        benchmark::DoNotOptimize(bOk);
+        const int nResult = GetHardwareIDA(buffers.mac, buffers.processorId, buffers.diskDriveId);
+        benchmark::DoNotOptimize(nResult);
         benchmark::ClobberMemory();
     }
 }

@@ -1,4 +1,5 @@
-// The MFC-style layer: strings, arrays, files and the module registration.
+// The MFC-style layer as the library sees it: strings with their UTF-16
+// conversions, arrays, files and the module registration.
 #pragma once
 
 #include "platform/mfc/afx_arrays.h"
@@ -6,3 +7,4 @@
 #include "platform/mfc/afx_file.h"
 #include "platform/mfc/afx_module.h"
 #include "platform/mfc/afx_string.h"
+#include "platform/mfc/afx_string_wide.h"

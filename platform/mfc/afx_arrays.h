@@ -8,6 +8,9 @@
 #include "platform/mfc/afx_exception.h"
 #include "platform/mfc/afx_export.h"
 #include "platform/mfc/afx_string.h"
+#include "platform/wmi_platform.h"
+
+namespace kelvo_mfc {
 
 // The one shape behind the three arrays.
 template <typename TElement>
@@ -87,3 +90,9 @@ private:
 class KELVO_MFC_API CStringArray : public CElementArray<CString> {};
 class KELVO_MFC_API CPtrArray : public CElementArray<void*> {};
 class KELVO_MFC_API CUIntArray : public CElementArray<UINT> {};
+
+}  // namespace kelvo_mfc
+
+using kelvo_mfc::CPtrArray;
+using kelvo_mfc::CStringArray;
+using kelvo_mfc::CUIntArray;

@@ -1,6 +1,7 @@
 // The exceptions of the MFC-style layer. Running out of memory throws a
 // CMemoryException, which is also a std::bad_alloc; a bad index or size
 // throws a CInvalidArgException, which is also a std::invalid_argument.
+// Public, with CString: a host may catch them.
 //
 // No exception leaves the layer's shared library. The library's own
 // functions never throw: they tell their inline callers in the headers
@@ -12,8 +13,10 @@
 //
 // Both classes are defined here in full, so every module has them as its
 // own; on Linux they keep default visibility, so that the copies are one
-// type wherever a copy is caught.
-#pragma once
+// type wherever a copy is caught. They live in Kelvo's namespace, so a
+// host's own classes of these names are other types.
+#ifndef KELVO_MFC_AFX_EXCEPTION_H
+#define KELVO_MFC_AFX_EXCEPTION_H
 
 #include <new>
 #include <stdexcept>
@@ -23,6 +26,8 @@
 #else
 #define KELVO_MFC_EXCEPTION_CLASS __attribute__((visibility("default")))
 #endif
+
+namespace kelvo_mfc {
 
 class KELVO_MFC_EXCEPTION_CLASS CMemoryException : public std::bad_alloc {
 public:
@@ -42,3 +47,10 @@ public:
 inline void AfxCheckMemory(bool bDone) {
     if (!bDone) AfxThrowMemoryException();
 }
+
+}  // namespace kelvo_mfc
+
+using kelvo_mfc::CInvalidArgException;
+using kelvo_mfc::CMemoryException;
+
+#endif  // KELVO_MFC_AFX_EXCEPTION_H

@@ -1,5 +1,6 @@
-// Symbol export of the MFC-style shared library.
-#pragma once
+// Symbol export of the MFC-style shared library. Public, with CString.
+#ifndef KELVO_MFC_AFX_EXPORT_H
+#define KELVO_MFC_AFX_EXPORT_H
 
 #if defined(_WIN32)
 #if defined(KELVO_MFC_BUILDING)
@@ -10,3 +11,5 @@
 #else
 #define KELVO_MFC_API __attribute__((visibility("default")))
 #endif
+
+#endif  // KELVO_MFC_AFX_EXPORT_H

@@ -1,5 +1,7 @@
 #include "platform/mfc/afx_file.h"
 
+namespace kelvo_mfc {
+
 CStdioFile::CStdioFile() noexcept : m_pStream(nullptr) {}
 
 CStdioFile::~CStdioFile() { Close(); }
@@ -10,3 +12,5 @@ void CStdioFile::Close() noexcept {
         m_pStream = nullptr;
     }
 }
+
+}  // namespace kelvo_mfc

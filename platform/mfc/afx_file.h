@@ -6,6 +6,8 @@
 
 #include "platform/mfc/afx_export.h"
 
+namespace kelvo_mfc {
+
 class KELVO_MFC_API CStdioFile {
 public:
     CStdioFile() noexcept;
@@ -19,3 +21,7 @@ public:
 
     FILE* m_pStream;
 };
+
+}  // namespace kelvo_mfc
+
+using kelvo_mfc::CStdioFile;

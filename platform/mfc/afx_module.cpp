@@ -1,5 +1,7 @@
 #include "platform/mfc/afx_module.h"
 
+namespace kelvo_mfc {
+
 namespace {
 
 // Constant-initialised, so it is ready before any module's static
@@ -33,3 +35,5 @@ void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL /*bAll*/) noexcept
     if (!state.bInitialized) return;
     state = AFX_EXTENSION_MODULE{};
 }
+
+}  // namespace kelvo_mfc

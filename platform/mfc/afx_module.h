@@ -17,6 +17,8 @@
 #include "platform/mfc/afx_export.h"
 #include "platform/wmi_platform.h"
 
+namespace kelvo_mfc {
+
 // A runtime class as the module state lists it: its name and the next class.
 struct CRuntimeClass {
     LPCSTR m_lpszClassName;
@@ -77,3 +79,15 @@ KELVO_MFC_API BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HINSTANCE
 // keeps no such chain, so both forms do the same. A record that was never
 // registered is left alone.
 KELVO_MFC_API void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll = FALSE) noexcept;
+
+}  // namespace kelvo_mfc
+
+using kelvo_mfc::AFX_EXTENSION_MODULE;
+using kelvo_mfc::AFX_MODULE_STATE;
+using kelvo_mfc::AfxGetModuleState;
+using kelvo_mfc::AfxInitExtensionModule;
+using kelvo_mfc::AfxTermExtensionModule;
+using kelvo_mfc::COleObjectFactory;
+using kelvo_mfc::CRuntimeClass;
+using kelvo_mfc::CRuntimeClassList;
+using kelvo_mfc::COleObjectFactoryList;

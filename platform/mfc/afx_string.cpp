@@ -5,7 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "platform/mfc/afx_string_wide.h"
 #include "platform/mfc/ansi_code_page.h"
+
+namespace kelvo_mfc {
 
 namespace {
 
@@ -136,7 +139,7 @@ const CString& CString::operator=(CString&& strSrc) noexcept {
     return *this;
 }
 
-bool CString::TryAssign(LPCSTR psz) noexcept {
+bool CString::TryAssign(const char* psz) noexcept {
     if (psz == nullptr) {
         Release();
         return true;
@@ -145,33 +148,7 @@ bool CString::TryAssign(LPCSTR psz) noexcept {
     return FitsLength(nLength) && TryAssignBytes(psz, static_cast<int>(nLength));
 }
 
-bool CString::TryAssign(LPCWSTR pwsz) noexcept {
-    if (pwsz == nullptr) {
-        Release();
-        return true;
-    }
-    const size_t nUnits = WideLength(pwsz);
-    if (!FitsLength(nUnits)) return false;
-    const int nBytes = kelvo_mfc::AnsiLengthOfWide(pwsz, static_cast<int>(nUnits));
-    if (nBytes < 0) return false;
-    if (nBytes == 0) {
-        Release();
-        return true;
-    }
-    char* pNew = AllocChars(nBytes);
-    if (pNew == nullptr) return false;
-    if (!kelvo_mfc::WideToAnsi(pwsz, static_cast<int>(nUnits), pNew, nBytes)) {
-        FreeChars(pNew);
-        return false;
-    }
-    pNew[nBytes] = '\0';
-    Release();
-    m_pchData = pNew;
-    m_nLength = nBytes;
-    return true;
-}
-
-bool CString::TryAppend(LPCSTR psz) noexcept {
+bool CString::TryAppend(const char* psz) noexcept {
     if (psz == nullptr) return true;
     const size_t nLength = std::strlen(psz);
     return FitsLength(nLength) && TryAppendBytes(psz, static_cast<int>(nLength));
@@ -202,7 +179,7 @@ void CString::TrimRight() noexcept {
     m_nLength = nEnd;
 }
 
-void CString::TrimRight(LPCSTR pszTargets) noexcept {
+void CString::TrimRight(const char* pszTargets) noexcept {
     if (pszTargets == nullptr || *pszTargets == '\0') return;
     int nEnd = m_nLength;
     while (nEnd > 0 && std::strchr(pszTargets, m_pchData[nEnd - 1]) != nullptr) --nEnd;
@@ -215,12 +192,48 @@ void CString::TrimRight(LPCSTR pszTargets) noexcept {
     m_nLength = nEnd;
 }
 
-BSTR CString::TryAllocSysString() const noexcept {
-    const int nUnits = kelvo_mfc::WideLengthOfAnsi(m_pchData, m_nLength);
+bool operator==(const CString& a, const CString& b) noexcept {
+    return a.GetLength() == b.GetLength() &&
+           std::memcmp(a.GetString(), b.GetString(), static_cast<size_t>(a.GetLength())) == 0;
+}
+
+bool operator==(const CString& a, const char* b) noexcept {
+    if (b == nullptr) return a.IsEmpty();
+    return std::strcmp(a.GetString(), b) == 0;
+}
+
+bool CStringWideText::TryAssign(CString& str, LPCWSTR pwsz) noexcept {
+    if (pwsz == nullptr) {
+        str.Release();
+        return true;
+    }
+    const size_t nUnits = WideLength(pwsz);
+    if (!FitsLength(nUnits)) return false;
+    const int nBytes = AnsiLengthOfWide(pwsz, static_cast<int>(nUnits));
+    if (nBytes < 0) return false;
+    if (nBytes == 0) {
+        str.Release();
+        return true;
+    }
+    char* pNew = AllocChars(nBytes);
+    if (pNew == nullptr) return false;
+    if (!WideToAnsi(pwsz, static_cast<int>(nUnits), pNew, nBytes)) {
+        FreeChars(pNew);
+        return false;
+    }
+    pNew[nBytes] = '\0';
+    str.Release();
+    str.m_pchData = pNew;
+    str.m_nLength = nBytes;
+    return true;
+}
+
+BSTR CStringWideText::TryAllocSysString(const CString& str) noexcept {
+    const int nUnits = WideLengthOfAnsi(str.m_pchData, str.m_nLength);
     if (nUnits < 0) return nullptr;
     BSTR bstr = SysAllocStringLen(nullptr, static_cast<UINT>(nUnits));
     if (bstr == nullptr) return nullptr;
-    if (!kelvo_mfc::AnsiToWide(m_pchData, m_nLength, bstr, nUnits)) {
+    if (!AnsiToWide(str.m_pchData, str.m_nLength, bstr, nUnits)) {
         SysFreeString(bstr);
         return nullptr;
     }
@@ -228,12 +241,4 @@ BSTR CString::TryAllocSysString() const noexcept {
     return bstr;
 }
 
-bool operator==(const CString& a, const CString& b) noexcept {
-    return a.GetLength() == b.GetLength() &&
-           std::memcmp(a.GetString(), b.GetString(), static_cast<size_t>(a.GetLength())) == 0;
-}
-
-bool operator==(const CString& a, LPCSTR b) noexcept {
-    if (b == nullptr) return a.IsEmpty();
-    return std::strcmp(a.GetString(), b) == 0;
-}
+}  // namespace kelvo_mfc

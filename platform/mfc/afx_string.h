@@ -1,23 +1,32 @@
 // CString: a string of single-byte characters in the system's ANSI code page
-// (the Windows ANSI code page there, UTF-8 elsewhere). Text from a UTF-16
-// wide string is converted on assignment; AllocSysString converts back.
-// Every allocation that fails throws CMemoryException, and GetAt's bad index
-// CInvalidArgException, from the inline members below: the layer's library
-// itself never throws (see afx_exception.h), so the exception comes from the
-// caller's own module. A step that fails leaves the string as it was.
-#pragma once
+// (the Windows ANSI code page there, UTF-8 elsewhere). Every allocation that
+// fails throws CMemoryException (a std::bad_alloc), and GetAt's bad index
+// CInvalidArgException (a std::invalid_argument), from the inline members
+// below: the layer's library itself never throws (see afx_exception.h), so
+// the exception comes from the caller's own module. A step that fails leaves
+// the string as it was.
+//
+// This header is public: kelvo.h includes it for C++ hosts, so it names no
+// type of the platform. The class lives in Kelvo's namespace, so that none of
+// its exported symbols can meet a name of the host's own (a host may have a
+// CString class of its own in another file); the using-declaration below
+// makes it CString to the host. The library's conversions to and from UTF-16
+// are in afx_string_wide.h, which only the library includes.
+#ifndef KELVO_MFC_AFX_STRING_H
+#define KELVO_MFC_AFX_STRING_H
 
-#include "platform/mfc/afx_exception.h"
-#include "platform/mfc/afx_export.h"
-#include "platform/wmi_platform.h"
+// Beside this header both in the source tree and where it is installed.
+#include "afx_exception.h"
+#include "afx_export.h"
+
+namespace kelvo_mfc {
 
 class KELVO_MFC_API CString {
 public:
     CString() noexcept;
     CString(const CString& strSrc) : CString() { AfxCheckMemory(TryAssignBytes(strSrc.m_pchData, strSrc.m_nLength)); }
     CString(CString&& strSrc) noexcept;
-    CString(LPCSTR psz) : CString() { AfxCheckMemory(TryAssign(psz)); }  // NOLINT: implicit, as MFC's
-    CString(LPCWSTR pwsz) : CString() { AfxCheckMemory(TryAssign(pwsz)); }  // NOLINT: implicit, as MFC's
+    CString(const char* psz) : CString() { AfxCheckMemory(TryAssign(psz)); }  // NOLINT: implicit, as MFC's
     ~CString();
 
     const CString& operator=(const CString& strSrc) {
@@ -25,14 +34,8 @@ public:
         return *this;
     }
     const CString& operator=(CString&& strSrc) noexcept;
-    const CString& operator=(LPCSTR psz) {
+    const CString& operator=(const char* psz) {
         AfxCheckMemory(TryAssign(psz));
-        return *this;
-    }
-    // Converts the UTF-16 text into the ANSI code page; a unit that cannot be
-    // converted, such as a lone surrogate, becomes '?'. Null gives empty.
-    const CString& operator=(LPCWSTR pwsz) {
-        AfxCheckMemory(TryAssign(pwsz));
         return *this;
     }
 
@@ -40,7 +43,7 @@ public:
         AfxCheckMemory(TryAppendBytes(str.m_pchData, str.m_nLength));
         return *this;
     }
-    const CString& operator+=(LPCSTR psz) {
+    const CString& operator+=(const char* psz) {
         AfxCheckMemory(TryAppend(psz));
         return *this;
     }
@@ -57,34 +60,26 @@ public:
         return m_pchData[nIndex];
     }
 
-    operator LPCSTR() const noexcept { return m_pchData; }  // NOLINT: as MFC's
-    LPCSTR GetString() const noexcept { return m_pchData; }
+    operator const char*() const noexcept { return m_pchData; }  // NOLINT: as MFC's
+    const char* GetString() const noexcept { return m_pchData; }
 
     // Remove the white space characters (space, tab, line feed, vertical tab,
     // form feed, carriage return) from the start or the end.
     void TrimLeft() noexcept;
     void TrimRight() noexcept;
     // Removes from the end the run of characters that are in pszTargets.
-    void TrimRight(LPCSTR pszTargets) noexcept;
-
-    // A new BSTR holding the text converted to UTF-16; the caller frees it
-    // with SysFreeString.
-    BSTR AllocSysString() const {
-        BSTR bstr = TryAllocSysString();
-        AfxCheckMemory(bstr != nullptr);
-        return bstr;
-    }
+    void TrimRight(const char* pszTargets) noexcept;
 
 private:
-    // The library's side of the members above. Each gives false (a null
-    // BSTR) when memory ran out or the text would be too long, and then
-    // leaves the string as it was. pch may point into the string's own text.
+    friend struct CStringWideText;
+
+    // The library's side of the members above. Each gives false when memory
+    // ran out or the text would be too long, and then leaves the string as it
+    // was. pch may point into the string's own text.
     bool TryAssignBytes(const char* pch, int nLength) noexcept;
-    bool TryAssign(LPCSTR psz) noexcept;
-    bool TryAssign(LPCWSTR pwsz) noexcept;
+    bool TryAssign(const char* psz) noexcept;
     bool TryAppendBytes(const char* pch, int nLength) noexcept;
-    bool TryAppend(LPCSTR psz) noexcept;
-    BSTR TryAllocSysString() const noexcept;
+    bool TryAppend(const char* psz) noexcept;
 
     void Release() noexcept;
 
@@ -93,6 +88,12 @@ private:
 };
 
 KELVO_MFC_API bool operator==(const CString& a, const CString& b) noexcept;
-KELVO_MFC_API bool operator==(const CString& a, LPCSTR b) noexcept;
+KELVO_MFC_API bool operator==(const CString& a, const char* b) noexcept;
 inline bool operator!=(const CString& a, const CString& b) noexcept { return !(a == b); }
-inline bool operator!=(const CString& a, LPCSTR b) noexcept { return !(a == b); }
+inline bool operator!=(const CString& a, const char* b) noexcept { return !(a == b); }
+
+}  // namespace kelvo_mfc
+
+using kelvo_mfc::CString;
+
+#endif  // KELVO_MFC_AFX_STRING_H

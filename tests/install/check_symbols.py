@@ -10,6 +10,11 @@
       own name ("kelvo_CoCreateInstance"), and neither user asks for a
       platform name ("CoCreateInstance") that a host could define; with the
       unstripped library, its full symbol table has none of the test seam.
+  check_symbols.py mfc LIBKELVOMFC LIBKELVO
+      libkelvomfc.so exports only names of Kelvo's namespace kelvo_mfc
+      (kelvo_mfc::CString, its exceptions, arrays, file and module
+      registration), and libkelvo.so asks for no C++ name of its own outside
+      it: a host's class of the same name (CString) cannot meet them.
   check_symbols.py dll-exports KELVO_DLL KELVO_DEF OBJDUMP
       Kelvo.dll's export table names exactly kelvo.def's functions, each at
       its ordinal (OBJDUMP: the mingw-w64 objdump).
@@ -30,6 +35,11 @@ import sys
 
 # What only a build with tests may have (platform/com/wmi_provider.h).
 SEAM = ("SetWmiProvider", "LiveObjectCount", "LiveStringCount", "CurrentApartment", "LiveCngHandleCount")
+
+# The namespace of every C++ name the MFC-style layer exports.
+MFC_NAMESPACE = "kelvo_mfc::"
+# What the demangler puts before a class's own name in its special symbols.
+SPECIAL_SYMBOL_PREFIXES = ("typeinfo name for ", "typeinfo for ", "vtable for ", "VTT for ")
 
 # The prefix of every name the stand-in exports (KELVO_COM_NAME).
 STAND_IN_PREFIX = "kelvo_"
@@ -87,7 +97,7 @@ def dll_exports(dll, objdump):
 
 def header_functions(path):
     text = open(path, encoding="ascii").read()
-    return re.findall(r"KELVO_API\s+int\s+KELVO_CALL\s+(\w+)\s*\(", text)
+    return re.findall(r"KELVO_API\s+(?:int|const\s+char\s*\*)\s+KELVO_CALL\s+(\w+)\s*\(", text)
 
 
 def report(problems):
@@ -162,6 +172,54 @@ def check_dll_exports(dll, def_file, objdump):
     return 0
 
 
+def demangled_symbols(library, which):
+    """{demangled name: version} of the defined or undefined dynamic symbols."""
+    flag = "--defined-only" if which == "defined" else "--undefined-only"
+    out = subprocess.run(["nm", "-DC", flag, library], check=True, capture_output=True, text=True).stdout
+    symbols = {}
+    for line in out.splitlines():
+        match = re.match(r"^\s*(?:[0-9a-f]+\s+)?([A-Za-z])\s+(.*)$", line)
+        if not match or match.group(1) in ("A", "w", "v"):
+            continue
+        name, _, version = match.group(2).partition("@")
+        symbols[name] = version.lstrip("@")
+    return symbols
+
+
+def in_mfc_namespace(name):
+    for prefix in SPECIAL_SYMBOL_PREFIXES:
+        if name.startswith(prefix):
+            name = name[len(prefix):]
+            break
+    return name.startswith(MFC_NAMESPACE)
+
+
+def check_mfc(layer, library):
+    problems = []
+    defined = demangled_symbols(layer, "defined")
+    outside = sorted(name for name in defined if not in_mfc_namespace(name))
+    if outside:
+        problems.append(f"{layer} exports names outside the namespace {MFC_NAMESPACE[:-2]}: {outside}")
+    # Mangled C++ names without a version come from Kelvo's own libraries;
+    # the C++ runtime's carry theirs (GLIBCXX_..., CXXABI_...).
+    mangled = dynamic_symbols(library, "undefined")
+    asked = demangled_symbols(library, "undefined")
+    # The global operator new and delete are the program's to replace (and a
+    # sanitizer's runtime gives them without a version).
+    own = sorted(name for name, version in asked.items()
+                 if not version and ("(" in name or "::" in name or name.startswith(SPECIAL_SYMBOL_PREFIXES))
+                 and not name.startswith(("operator new", "operator delete")))
+    foreign = sorted(name for name in own if not in_mfc_namespace(name))
+    if foreign:
+        problems.append(f"{library} asks for C++ names outside the namespace {MFC_NAMESPACE[:-2]}: {foreign}")
+    if not any(name.startswith("_Z") and not version for name, version in mangled.items()):
+        problems.append(f"{library} asks {layer} for nothing: is it the Kelvo library?")
+    if not problems:
+        print(f"{layer}: {len(defined)} exports, every one in the namespace {MFC_NAMESPACE[:-2]}:")
+        for name in sorted(defined):
+            print(f"  {name}")
+
+
 # The DLLs every Windows since Vista has in its system folder, as the
 # loader's lists name them; what a module imports beyond these must ship
 # beside it.
@@ -212,6 +270,8 @@ def main(argv):
         return check_exports(argv[2], argv[3], argv[4])
     if len(argv) in (5, 6) and argv[1] == "stand-in":
         return check_stand_in(argv[2], argv[3:5], argv[5] if len(argv) == 6 else None)
+    if len(argv) == 4 and argv[1] == "mfc":
+        return check_mfc(argv[2], argv[3])
     if len(argv) == 5 and argv[1] == "dll-exports":
         return check_dll_exports(argv[2], argv[3], argv[4])
     if len(argv) == 4 and argv[1] == "dll-imports":

@@ -95,18 +95,18 @@ TEST(CStringTest, TrimRightWithASetRemovesTheWholeRun) {
 TEST(CStringTest, ConvertsFromUtf16AndBack) {
     const WCHAR wide[] = {'S', 'A', 'T', 'A', ' ', '0', 0};
     CString str;
-    str = wide;
+    AssignWide(str, wide);
     EXPECT_EQ("SATA 0", Text(str));
 
-    BSTR bstr = str.AllocSysString();
+    BSTR bstr = AllocSysString(str);
     ASSERT_NE(nullptr, bstr);
     EXPECT_EQ(6u, SysStringLen(bstr));
     for (int i = 0; i < 7; ++i) EXPECT_EQ(wide[i], bstr[i]) << "unit " << i;
     SysFreeString(bstr);
 
-    str = static_cast<LPCWSTR>(nullptr);
+    AssignWide(str, nullptr);
     EXPECT_TRUE(str.IsEmpty());
-    bstr = str.AllocSysString();
+    bstr = AllocSysString(str);
     ASSERT_NE(nullptr, bstr);
     EXPECT_EQ(0u, SysStringLen(bstr));
     EXPECT_EQ(0, bstr[0]);
@@ -115,7 +115,8 @@ TEST(CStringTest, ConvertsFromUtf16AndBack) {
 
 TEST(CStringTest, LoneSurrogateBecomesQuestionMark) {
     const WCHAR lone[] = {'a', 0xD800, 'b', 0xDC00, 0};
-    CString str(lone);
+    CString str;
+    AssignWide(str, lone);
     EXPECT_EQ("a?b?", Text(str));
 }
 
@@ -123,17 +124,18 @@ TEST(CStringTest, LoneSurrogateBecomesQuestionMark) {
 // Elsewhere the ANSI code page is UTF-8.
 TEST(CStringTest, UsesUtf8AsTheAnsiCodePage) {
     const WCHAR wide[] = {0x00E9, 0x4E2D, 0xD83D, 0xDE00, 0};
-    CString str(wide);
+    CString str;
+    AssignWide(str, wide);
     EXPECT_EQ("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", Text(str));
 
-    BSTR bstr = str.AllocSysString();
+    BSTR bstr = AllocSysString(str);
     ASSERT_EQ(4u, SysStringLen(bstr));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(wide[i], bstr[i]) << "unit " << i;
     SysFreeString(bstr);
 
     // Bytes that are no UTF-8 become U+FFFD on the way to UTF-16.
     CString invalid("a\xFF" "b\xC3");
-    bstr = invalid.AllocSysString();
+    bstr = AllocSysString(invalid);
     const WCHAR expected[] = {'a', 0xFFFD, 'b', 0xFFFD};
     ASSERT_EQ(4u, SysStringLen(bstr));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(expected[i], bstr[i]) << "unit " << i;

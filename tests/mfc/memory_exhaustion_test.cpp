@@ -28,7 +28,7 @@ TEST(MemoryExhaustionTest, StringOperationsThrowAndKeepTheirText) {
     {
         const WCHAR wide[] = {'w', 0};
         ScopedAllocationFailure failure(1);
-        EXPECT_THROW(str = wide, CMemoryException);
+        EXPECT_THROW(AssignWide(str, wide), CMemoryException);
     }
     EXPECT_EQ("before", Text(str));
     {

@@ -67,7 +67,7 @@ TEST(ModuleBoundaryExceptionTest, LayerOutOfMemoryIsThrownInTheHostAndKeepsTheTe
     };
     const Step steps[] = {
         {"assign", [](CString& str, const WCHAR*) { str = "after"; }},
-        {"assign UTF-16", [](CString& str, const WCHAR* pwsz) { str = pwsz; }},
+        {"assign UTF-16", [](CString& str, const WCHAR* pwsz) { AssignWide(str, pwsz); }},
         {"append", [](CString& str, const WCHAR*) { str += "more"; }},
         {"append a character", [](CString& str, const WCHAR*) { str += '!'; }},
         {"copy", [](CString& str, const WCHAR*) { CString copy(str); }},
@@ -95,21 +95,19 @@ TEST(ModuleBoundaryExceptionTest, LayerOutOfMemoryIsThrownInTheHostAndKeepsTheTe
     }
 }
 
-// Every name kelvomfc.dll exports is one of the layer's: nothing of libgcc's
-// unwinder or of the C++ runtime that a host linking its own would find
-// twice.
+// Every name kelvomfc.dll exports is one of the layer's, in Kelvo's
+// namespace kelvo_mfc: nothing of libgcc's unwinder or of the C++ runtime
+// that a host linking its own would find twice, and no name a host's own
+// class (a CString of its own) could have.
 TEST(ModuleBoundaryExceptionTest, LayerExportsOnlyItsOwnNames) {
     const PeFile pe = ReadPeFile(BinaryPath(L"kelvomfc.dll"));
     ASSERT_FALSE(pe.exports.empty());
-    // The names as the compiler writes them: a class or function name after
-    // its length.
-    const char* const ownNames[] = {"7CString", "10CStdioFile", "17AfxGetModuleState", "22AfxInitExtensionModule",
-                                    "22AfxTermExtensionModule"};
     for (const PeExport& entry : pe.exports) {
         SCOPED_TRACE(entry.strName);
-        bool bOwn = false;
-        for (const char* pszOwn : ownNames) bOwn = bOwn || entry.strName.find(pszOwn) != std::string::npos;
-        EXPECT_TRUE(bOwn);
+        // As the compiler writes them: "_ZN9kelvo_mfc7CString..." and the
+        // like, the namespace's name after its length.
+        EXPECT_EQ(entry.strName.rfind("_Z", 0), 0u);
+        EXPECT_NE(entry.strName.find("9kelvo_mfc"), std::string::npos);
     }
 }
 
