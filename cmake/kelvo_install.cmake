@@ -11,6 +11,8 @@
 #                                             lib/libkelvomfc.dll.a (mingw),
 #                                             lib/kelvo.lib (MSVC), lib/kelvo.def
 #   <prefix>/bin/kelvo-id                     and share/man/man1/kelvo-id.1
+#   <prefix>/share/doc/kelvo/                 README.md; on Linux copyright and
+#                                             changelog.gz, in the zip LICENSE
 #   <prefix>/lib/cmake/Kelvo/                 find_package(Kelvo): Kelvo::kelvo
 #   <prefix>/lib/pkgconfig/kelvo.pc           pkg-config --cflags --libs kelvo (C)
 #   <prefix>/lib/pkgconfig/kelvo++.pc         ... kelvo++ (C++: also kelvomfc)
@@ -131,6 +133,10 @@ endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvo.pc.in ${PROJECT_BINARY_DIR}/kelvo.pc @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvo++.pc.in ${PROJECT_BINARY_DIR}/kelvo++.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kelvo.pc ${PROJECT_BINARY_DIR}/kelvo++.pc DESTINATION ${KELVO_INSTALL_PKGCONFIGDIR})
+
+# The README and the licence (cmake/kelvo_documents.cmake).
+include(${PROJECT_SOURCE_DIR}/cmake/kelvo_documents.cmake)
+install(FILES ${KELVO_DOCUMENTS} DESTINATION ${KELVO_INSTALL_DOCDIR})
 
 # kelvo-id's manual page, compressed on Linux as Debian keeps them.
 if(WIN32)

@@ -269,6 +269,13 @@
  *     out and CInvalidArgException (a std::invalid_argument) for a bad index.
  *     The header's inline code throws them, in the host's own module, so the
  *     host catches them with whichever runtime it links, static or shared.
+ *
+ * ---- Version and result texts ----
+ *
+ * KelvoVersion (ordinal 8) gives the version of the library the host runs
+ * with, which may be newer than KELVO_VERSION_STRING of the headers the host
+ * was compiled with; KelvoResultText (ordinal 9) a short English text for a
+ * result, for a person to read: a program compares the numbers.
  */
 #ifndef KELVO_H
 #define KELVO_H
@@ -375,6 +382,16 @@ KELVO_API int KELVO_CALL GetHardwareIDAExBuf(char* pszMacList, KELVO_SIZE* pcbMa
 
 /* GetMacID's text into a sized buffer; a KELVO_ result. */
 KELVO_API int KELVO_CALL GetMacIDBuf(char* pszMacList, KELVO_SIZE* pcbMacList);
+
+/* The version of the library itself, "1.0.4.59": KELVO_VERSION_STRING of
+   the headers it was built with, which may be other than those the host was
+   compiled with. A constant text, never null; the caller does not free it. */
+KELVO_API const char* KELVO_CALL KelvoVersion(void);
+
+/* A short constant English text, without a line feed, for each KELVO_
+   result ("the texts were written" for KELVO_OK), and "unknown result" for
+   any other value. Never null; the caller does not free it. */
+KELVO_API const char* KELVO_CALL KelvoResultText(int nResult);
 
 /* The virtual machine's and the container's identifiers into sized buffers
    (see The machine kind), and the flags; a KELVO_ result. */

@@ -99,7 +99,7 @@ static int UseKelvo(void) {
     return results + KELVO_OK + KELVO_E_NO_CONNECTION + KELVO_E_BUFFER_TOO_SMALL + KELVO_E_INVALID_ARGUMENT +
            KELVO_E_TIMEOUT + KELVO_E_OUT_OF_MEMORY + (KELVO_DEADLINE_MS > 0) +
            (KELVO_VERSION_MAJOR + KELVO_VERSION_MINOR + KELVO_VERSION_PATCH + KELVO_VERSION_TWEAK > 0) +
-           (int)sizeof KELVO_VERSION_STRING;
+           (int)sizeof KELVO_VERSION_STRING + (KelvoVersion() != 0) + (KelvoResultText(KELVO_E_QUERY_FAILED) != 0);
 }
 USE
 # The host's own names, still the host's after kelvo.h.

@@ -136,7 +136,51 @@ done
 "$work/deb/usr/bin/kelvo-id" --all >"$work/deb-identity-all"
 same_output "$work/identity-all" "$work/deb-identity-all" "the packaged kelvo-id's output"
 dpkg-deb --field "$deb" Package Version Architecture Depends
-step "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
+# What a Debian package owes its users: the copyright file in Debian's
+# machine-readable form with the licence's own text, the changelog, and the
+# README, which the manual page names as installed.
+docs=$work/deb/usr/share/doc/kelvo
+for file in copyright changelog.gz README.md; do
+  [ -f "$docs/$file" ] || fail "not in the package: usr/share/doc/kelvo/$file"
+done
+head -1 "$docs/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in Debian's machine-readable form"
+grep -qx 'Files: \*' "$docs/copyright" && grep -qx 'License: Expat' "$docs/copyright" ||
+  fail "the copyright file does not give Expat for every file"
+# Its licence paragraph, the last, undone, is LICENSE's text.
+tac "$docs/copyright" | sed '/^License: Expat$/q' | tac | tail -n +2 | sed 's/^ \.$//; s/^ //' >"$work/license-text"
+sed -n '/^Permission is hereby granted/,$p' LICENSE | cmp -s - "$work/license-text" ||
+  fail "the copyright file's licence is not LICENSE's"
+cmp -s README.md "$docs/README.md" || fail "the package's README is not the tree's"
+zcat "$work/deb/usr/share/man/man1/kelvo-id.1.gz" | sed -n '/^\.SH SEE ALSO/,$p' | grep -o '/usr/[^ ,]*' >"$work/see-also"
+[ -s "$work/see-also" ] || fail "the manual page's SEE ALSO names no installed file"
+while read -r path; do
+  [ -e "$work/deb$path" ] || fail "the manual page's SEE ALSO names $path, which the package does not install"
+done <"$work/see-also"
+step "built $(basename "$deb") ($(stat -c %s "$deb") bytes), with its copyright, changelog and README"
+
+# The one version, the project's, in every place it shows.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "the build has no project version"
+check_version() {
+  [ "$2" = "$version" ] || fail "$1 says '$2', the project $version"
+}
+check_version "kelvo/version.h" "$(sed -n 's/^#define KELVO_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include/kelvo/version.h")"
+check_version "kelvo/version.h's numbers" "$(printf '#include <kelvo.h>\nKELVO_VERSION_MAJOR.KELVO_VERSION_MINOR.KELVO_VERSION_PATCH.KELVO_VERSION_TWEAK\n' |
+  gcc -E -P -I"$prefix/include" - | tail -1 | tr -d ' ')"
+printf '#include <stdio.h>\n#include <kelvo.h>\nint main(void) { return puts(KelvoVersion()) < 0; }\n' >"$work/version.c"
+gcc -std=c99 -Wall -Wextra -Werror -I"$prefix/include" "$work/version.c" -L"$libdir" -lkelvo -o "$work/version"
+check_version "KelvoVersion()" "$(LD_LIBRARY_PATH=$libdir "$work/version")"
+[ -e "$libdir/libkelvo.so.$version" ] || fail "no libkelvo.so.$version"
+check_version "kelvo.pc" "$(PKG_CONFIG_LIBDIR=$pkgconfig pkg-config --modversion kelvo)"
+check_version "kelvo++.pc" "$(PKG_CONFIG_LIBDIR=$pkgconfig pkg-config --modversion kelvo++)"
+check_version "KelvoConfigVersion.cmake" \
+  "$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$libdir/cmake/Kelvo/KelvoConfigVersion.cmake")"
+check_version "kelvo-id --version" "$("$prefix/bin/kelvo-id" --version | sed 's/^kelvo-id //')"
+check_version "the manual page" "$(zcat "$prefix/share/man/man1/kelvo-id.1.gz" | sed -n 's/^\.TH KELVO-ID 1 "" "Kelvo \([^"]*\)".*/\1/p')"
+check_version "the Debian package" "$(dpkg-deb --field "$deb" Version)"
+check_version "the package's changelog" "$(zcat "$docs/changelog.gz" | dpkg-parsechangelog -l - -S Version)"
+step "checked the version, $version, in the header, the library, the .pc files, the CMake package, kelvo-id, its manual page and the package"
 
 echo "test-install: stripped sizes in bytes:"
 (cd "$prefix" && stat -c '  %s %n' bin/kelvo-id "${libdir#"$prefix"/}"/lib*.so.1.*)

@@ -70,7 +70,8 @@ zip=$(ls "$build"/kelvo-*-$system.zip)
 root=$(ls -d "$work"/kelvo-*-$system)
 for file in bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe lib/libKelvo.dll.a lib/libkelvomfc.dll.a lib/kelvo.lib \
   lib/kelvo.def include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h lib/cmake/Kelvo/KelvoConfig.cmake \
-  lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc lib/pkgconfig/kelvo++.pc share/man/man1/kelvo-id.1; do
+  lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc lib/pkgconfig/kelvo++.pc share/man/man1/kelvo-id.1 \
+  share/doc/kelvo/LICENSE share/doc/kelvo/README.md; do
   [ -e "$root/$file" ] || fail "not in the zip: $file"
 done
 for binary in "$root"/bin/*; do
@@ -198,9 +199,18 @@ run_host "$work/msvc_host.out" "$root/bin/msvc_host.exe"
 same_as "$work/identity" "$work/msvc_host.out" "the MSVC-style C host"
 run_host "$work/msvc_cpp_host.out" "$root/bin/msvc_cpp_host.exe"
 same_as "$work/identity" "$work/msvc_cpp_host.out" "the MSVC-style C++ host"
-version=$(wine "$root/bin/kelvo-id.exe" --version </dev/null | tr -d '\r')
-[ "$version" = "kelvo-id $(basename "$root" | sed "s/^kelvo-\(.*\)-$system\$/\1/")" ] ||
-  fail "kelvo-id.exe --version says '$version'"
+# The one version, the project's, in the zip's name, kelvo-id.exe, the
+# header and the .pc files.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ "$(basename "$root")" = "kelvo-$version-$system" ] || fail "the zip holds $(basename "$root"), not version $version"
+[ "$(wine "$root/bin/kelvo-id.exe" --version </dev/null | tr -d '\r')" = "kelvo-id $version" ] ||
+  fail "kelvo-id.exe --version does not say $version"
+grep -qx "#define KELVO_VERSION_STRING \"$version\"" "$root/include/kelvo/version.h" ||
+  fail "kelvo/version.h does not say $version"
+for module in kelvo kelvo++; do
+  [ "$(PKG_CONFIG_LIBDIR="$root/lib/pkgconfig" pkg-config --modversion $module)" = "$version" ] ||
+    fail "$module.pc does not say $version"
+done
 step "ran kelvo-id.exe and the six hosts under Wine"
 
 echo "test-windows-package ($architecture): stripped sizes in bytes:"

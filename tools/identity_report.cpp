@@ -59,7 +59,9 @@ std::string FormatIdentity(const Identity& identity, const ReportOptions& option
     const std::string disk = options.decode ? DecodedForReading(identity.diskDriveId) : identity.diskDriveId;
     if (options.json) {
         const char* suffix = options.decode ? "Decoded" : "";
-        return "{\"mac\": " + JsonString(identity.mac) + ", \"processorId" + suffix + "\": " + JsonString(processor) +
+        // The member names are stable, as the manual page lists them.
+        const char* mac = options.allAdapters ? "macList" : "mac";
+        return std::string("{\"") + mac + "\": " + JsonString(identity.mac) + ", \"processorId" + suffix + "\": " + JsonString(processor) +
                ", \"diskDriveId" + suffix + "\": " + JsonString(disk) +
                ", \"virtualMachine\": " + JsonString(identity.virtualMachine) +
                ", \"container\": " + JsonString(identity.container) +

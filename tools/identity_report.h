@@ -16,6 +16,7 @@ struct Identity {
 };
 
 struct ReportOptions {
+    bool allAdapters = false;  // the MAC list of every qualifying adapter
     bool json = false;
     bool decode = false;  // show the processor and disk identifiers decoded
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,11 @@ const char kUsage[] =
     "              the application's key; it is never taken on the command line,\n"
     "              where other users see it\n"
     "  --help      this text\n"
-    "  --version   kelvo-id's version\n"
+    "  --version   kelvo-id's version (and the library's, where they differ)\n"
+    "\n"
+    "--mac-list takes no other option; --fingerprint and --compare take\n"
+    "--key-file and no other; --help and --version print their text whatever\n"
+    "else is given. A bad option is refused with status 2.\n"
     "\n"
     "Exit status:\n"
     "  0  the identity or the fingerprint was printed; --compare: this machine's\n"
@@ -61,12 +66,81 @@ const char kUsage[] =
 
 struct Options {
     ReportOptions report;
-    bool all = false;
     bool macListOnly = false;
     bool fingerprint = false;
     const char* compare = nullptr;  // the stored fingerprint
     const char* keyFile = nullptr;
+    bool help = false;
+    bool version = false;
 };
+
+// The options kelvo-id takes, each with what it sets (with the argument that
+// follows it, for those that take one).
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+    void (*set)(Options& options, const char* value);
+};
+
+const OptionSpec kOptionSpecs[] = {
+    {"--all", false, [](Options& o, const char*) { o.report.allAdapters = true; }},
+    {"--json", false, [](Options& o, const char*) { o.report.json = true; }},
+    {"--decode", false, [](Options& o, const char*) { o.report.decode = true; }},
+    {"--mac-list", false, [](Options& o, const char*) { o.macListOnly = true; }},
+    {"--fingerprint", false, [](Options& o, const char*) { o.fingerprint = true; }},
+    {"--compare", true, [](Options& o, const char* value) { o.compare = value; }},
+    {"--key-file", true, [](Options& o, const char* value) { o.keyFile = value; }},
+    {"--help", false, [](Options& o, const char*) { o.help = true; }},
+    {"-h", false, [](Options& o, const char*) { o.help = true; }},
+    {"--version", false, [](Options& o, const char*) { o.version = true; }},
+};
+
+// Refuses the command line: one line that says why, a second that says
+// where to look, and the usage status.
+int Refuse(FILE* err, const std::string& why) {
+    std::fprintf(err, "kelvo-id: %s\nTry 'kelvo-id --help'.\n", why.c_str());
+    return kExitUsage;
+}
+
+// Reads the arguments into *options; a status to end with when they are
+// refused.
+std::optional<int> ParseArguments(int argc, const char* const* argv, Options* options, FILE* err) {
+    std::vector<std::string> given;  // the options, in their order
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : kOptionSpecs) {
+            if (arg == candidate.name) spec = &candidate;
+        }
+        if (spec == nullptr) {
+            if (!arg.empty() && arg[0] == '-') return Refuse(err, "unknown option '" + arg + "'");
+            return Refuse(err, "unexpected argument '" + arg + "'");
+        }
+        const char* value = nullptr;
+        if (spec->takesValue) {
+            if (i + 1 == argc) return Refuse(err, arg + " needs a value");
+            value = argv[++i];
+        }
+        spec->set(*options, value);
+        given.push_back(arg);
+    }
+    if (options->help || options->version) return std::nullopt;
+
+    // Combinations that make no sense, named as they were given.
+    if (options->macListOnly) {
+        for (const std::string& option : given) {
+            if (option != "--mac-list") return Refuse(err, "--mac-list takes no other option (" + option + " given)");
+        }
+    }
+    const bool fingerprinting = options->fingerprint || options->compare != nullptr;
+    const ReportOptions& report = options->report;
+    const bool identity = report.allAdapters || options->macListOnly || report.json || report.decode;
+    if ((options->fingerprint && options->compare != nullptr) || (fingerprinting && identity) ||
+        (fingerprinting != (options->keyFile != nullptr))) {
+        return Refuse(err, "--fingerprint or --compare STORED goes with --key-file FILE, and with no other option");
+    }
+    return std::nullopt;
+}
 
 // The exit status and message for a result other than KELVO_OK.
 int Fail(FILE* err, int result) {
@@ -112,7 +186,7 @@ int PrintIdentity(const Options& options, const SizedExports& exports, FILE* out
         return Print(out, err, texts[0] + "\n");
     }
 
-    const auto hardwareId = options.all ? exports.hardwareIdEx : exports.hardwareId;
+    const auto hardwareId = options.report.allAdapters ? exports.hardwareIdEx : exports.hardwareId;
     const int result = ReadSizedTexts(
         3, [&](char** b, KELVO_SIZE* cb) { return hardwareId(b[0], &cb[0], b[1], &cb[1], b[2], &cb[2]); },
         &texts);
@@ -215,48 +289,19 @@ int PrintFingerprint(const Options& options, const SizedExports& exports, FILE* 
 }  // namespace
 
 int RunKelvoId(int argc, const char* const* argv, FILE* out, FILE* err, const SizedExports& exports) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            return Print(out, err, kUsage);
-        } else if (std::strcmp(arg, "--version") == 0) {
-            return Print(out, err, std::string("kelvo-id ") + KELVO_VERSION_TEXT + "\n");
-        } else if (std::strcmp(arg, "--all") == 0) {
-            options.all = true;
-        } else if (std::strcmp(arg, "--json") == 0) {
-            options.report.json = true;
-        } else if (std::strcmp(arg, "--decode") == 0) {
-            options.report.decode = true;
-        } else if (std::strcmp(arg, "--mac-list") == 0) {
-            options.macListOnly = true;
-        } else if (std::strcmp(arg, "--fingerprint") == 0) {
-            options.fingerprint = true;
-        } else if (std::strcmp(arg, "--compare") == 0 || std::strcmp(arg, "--key-file") == 0) {
-            if (i + 1 == argc) {
-                std::fprintf(err, "kelvo-id: %s needs a value\n\n%s", arg, kUsage);
-                return kExitUsage;
-            }
-            const char*& value = std::strcmp(arg, "--compare") == 0 ? options.compare : options.keyFile;
-            value = argv[++i];
-        } else {
-            std::fprintf(err, "kelvo-id: unknown option '%s'\n\n%s", arg, kUsage);
-            return kExitUsage;
-        }
-    }
-
-    // The fingerprint's options go together, and with no other.
-    const bool fingerprinting = options.fingerprint || options.compare != nullptr;
-    const bool identity = options.all || options.macListOnly || options.report.json || options.report.decode;
-    if ((options.fingerprint && options.compare != nullptr) || (fingerprinting && identity) ||
-        (fingerprinting != (options.keyFile != nullptr))) {
-        std::fprintf(err, "kelvo-id: --fingerprint or --compare STORED goes with --key-file FILE, and with no other "
-                          "option\n\n%s", kUsage);
-        return kExitUsage;
-    }
-
     try {
-        if (fingerprinting) return PrintFingerprint(options, exports, out, err);
+        Options options;
+        if (const std::optional<int> refused = ParseArguments(argc, argv, &options, err)) return *refused;
+        if (options.help) return Print(out, err, kUsage);
+        if (options.version) {
+            // kelvo-id's version, and the library's where the loader found
+            // another.
+            std::string text = std::string("kelvo-id ") + KELVO_VERSION_STRING;
+            const char* library = exports.version();
+            if (std::strcmp(library, KELVO_VERSION_STRING) != 0) text += std::string(" (library ") + library + ")";
+            return Print(out, err, text + "\n");
+        }
+        if (options.fingerprint || options.compare != nullptr) return PrintFingerprint(options, exports, out, err);
         return PrintIdentity(options, exports, out, err);
     } catch (const std::bad_alloc&) {
         return Fail(err, KELVO_E_OUT_OF_MEMORY);

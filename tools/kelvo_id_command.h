@@ -33,6 +33,7 @@ struct SizedExports {
     decltype(&KelvoGetMachineKind) machineKind = &KelvoGetMachineKind;
     decltype(&KelvoGetFingerprint) fingerprint = &KelvoGetFingerprint;
     decltype(&KelvoCompareFingerprints) compare = &KelvoCompareFingerprints;
+    decltype(&KelvoVersion) version = &KelvoVersion;
 };
 
 // Runs kelvo-id with its arguments (argv[0] is the program name) and returns

@@ -28,6 +28,8 @@ constexpr int kExitQueryFailed = 9;
 // The loader could not start the program (it has no descriptor left for
 // the libraries); kelvo-id did not run.
 constexpr int kExitLoaderFailed = 127;
+// The child could not set the limit or filter it was to run under.
+constexpr int kExitNotPrepared = 126;
 
 struct KelvoIdRun {
     bool exited = false;
@@ -51,7 +53,7 @@ KelvoIdRun RunKelvoId(const std::function<bool()>& prepare) {
         ::dup2(devNull, STDERR_FILENO);
         // Only the three standard descriptors go with the program.
         ::close_range(3, ~0U, 0);
-        if (!prepare()) ::_exit(126);
+        if (!prepare()) ::_exit(kExitNotPrepared);
         ::execl(KELVO_ID_PROGRAM, KELVO_ID_PROGRAM, "--all", static_cast<char*>(nullptr));
         ::_exit(kExitLoaderFailed);
     }
@@ -96,6 +98,10 @@ TEST(RefusedLiveReadsTest, UnderEveryDescriptorLimitTheIdentityIsWholeOrRefused)
             const struct rlimit bound = {limit, limit};
             return ::setrlimit(RLIMIT_NOFILE, &bound) == 0;
         });
+        if (run.exited && run.status == kExitNotPrepared) {
+            GTEST_SKIP() << "this process may not lower its descriptor limit (valgrind, for one, keeps descriptors "
+                            "of its own above it)";
+        }
         ASSERT_TRUE(run.exited) << "ended by signal " << run.status;
         outcomes += " " + std::to_string(limit) + ":" + std::to_string(run.status);
         if (run.status == kExitLoaderFailed) continue;
@@ -128,7 +134,7 @@ TEST(RefusedLiveReadsTest, AFilterThatRefusesListingFoldersRefusesTheIdentity) {
         return loaded;
     });
     ASSERT_TRUE(run.exited) << "ended by signal " << run.status;
-    ASSERT_NE(126, run.status) << "the filter could not be loaded";
+    ASSERT_NE(kExitNotPrepared, run.status) << "the filter could not be loaded";
     EXPECT_EQ(kExitQueryFailed, run.status);
     EXPECT_EQ("", run.output);
 #else

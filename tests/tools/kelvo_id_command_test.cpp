@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -94,7 +95,7 @@ TEST_F(KelvoIdCommandTest, OptionsChooseTheExportAndTheForm) {
     const Case cases[] = {
         {{"--mac-list"}, "02:FC:00:00:00:0A;;;02:FC:00:00:00:0B\n"},
         {{"--all", "--json"},
-         std::string("{\"mac\": \"02:FC:00:00:00:0A;;;02:FC:00:00:00:0B\", \"processorId\": "
+         std::string("{\"macList\": \"02:FC:00:00:00:0A;;;02:FC:00:00:00:0B\", \"processorId\": "
                      "\"QkZFQkZCRkYwMDA5MDZFOQ==\", \"diskDriveId\": \"") +
              kDiskBase64 +
              "\\n\", \"virtualMachine\": \"qemu\", \"container\": \"docker\", \"userNamespace\": false}\n"},
@@ -110,17 +111,61 @@ TEST_F(KelvoIdCommandTest, OptionsChooseTheExportAndTheForm) {
     }
 }
 
-TEST_F(KelvoIdCommandTest, HelpAndBadOptions) {
+TEST_F(KelvoIdCommandTest, BadOptionsAreRefusedWithOneLineAndWhereToLook) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--json=1"}, "unknown option '--json=1'"},
+        {{"--bogus", "--help"}, "unknown option '--bogus'"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--all", "--json", ""}, "unexpected argument ''"},
+        {{"--mac-list", "--json"}, "--mac-list takes no other option (--json given)"},
+        {{"--all", "--mac-list"}, "--mac-list takes no other option (--all given)"},
+        {{"--mac-list", "--decode"}, "--mac-list takes no other option (--decode given)"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = RunCommand(c.args);
+        EXPECT_EQ(kelvo_id::kExitUsage, run.status) << c.why;
+        EXPECT_EQ("", run.out) << c.why;
+        EXPECT_EQ("kelvo-id: " + c.why + "\nTry 'kelvo-id --help'.\n", run.err);
+    }
+    EXPECT_EQ(0, m_provider.CountOf(PlatformStep::CoInitialize)) << "a bad option runs nothing";
+}
+
+TEST_F(KelvoIdCommandTest, HelpIsPrintedWhateverElseIsGiven) {
     const CommandRun help = RunCommand({"--help"});
     EXPECT_EQ(0, help.status);
-    for (const char* option : {"--all", "--json", "--decode", "--mac-list", "--help"}) {
-        EXPECT_NE(std::string::npos, help.out.find(option)) << option;
+    EXPECT_EQ(0u, help.out.find("usage: kelvo-id"));
+    EXPECT_EQ(help.out, RunCommand({"--json", "-h"}).out);
+    EXPECT_EQ(help.out, RunCommand({"--mac-list", "--all", "--help"}).out);
+    EXPECT_EQ(0, m_provider.CountOf(PlatformStep::CoInitialize));
+}
+
+// The JSON members a host reads, by name: stable, and each in the manual
+// page. A later version may add members, never rename or drop one.
+TEST_F(KelvoIdCommandTest, JsonMemberNamesAreTheDocumentedOnes) {
+    std::set<std::string> names;
+    for (const std::vector<const char*>& args : std::vector<std::vector<const char*>>{
+             {"--json"}, {"--json", "--all"}, {"--json", "--decode"}}) {
+        const std::string out = RunCommand(args).out;
+        const std::regex member("\"(\\w+)\": ");
+        for (std::sregex_iterator it(out.begin(), out.end(), member), end; it != end; ++it) names.insert((*it)[1]);
     }
-    const CommandRun bad = RunCommand({"--bogus"});
-    EXPECT_EQ(2, bad.status);
-    EXPECT_EQ("", bad.out);
-    EXPECT_NE(std::string::npos, bad.err.find("unknown option '--bogus'"));
-    EXPECT_EQ(0, m_provider.CountOf(PlatformStep::CoInitialize)) << "a bad option runs nothing";
+    const std::set<std::string> documented = {"mac",       "macList",           "processorId",
+                                              "processorIdDecoded", "diskDriveId", "diskDriveIdDecoded",
+                                              "virtualMachine",     "container",   "userNamespace"};
+    EXPECT_EQ(documented, names);
+    std::ifstream file(KELVO_ID_MANUAL_PAGE);
+    std::stringstream page;
+    page << file.rdbuf();
+    const std::string json = page.str().substr(page.str().find(".SH JSON"));
+    for (const std::string& name : documented) {
+        EXPECT_NE(std::string::npos, json.find(".B " + name + "\n")) << name << " is not in the manual page";
+    }
 }
 
 TEST_F(KelvoIdCommandTest, NoConnectionIsOneLineOnStderrAndAFailingStatus) {
@@ -261,8 +306,14 @@ TEST_F(KelvoIdCommandTest, AnOutputThatCannotBeWrittenFails) {
 TEST_F(KelvoIdCommandTest, VersionIsOneLineAndRunsNothing) {
     const CommandRun run = RunCommand({"--version"});
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(std::string("kelvo-id ") + KELVO_VERSION_TEXT + "\n", run.out);
+    EXPECT_EQ(std::string("kelvo-id ") + KELVO_PROJECT_VERSION + "\n", run.out);
     EXPECT_EQ(0, m_provider.CountOf(PlatformStep::CoInitialize));
+
+    // A library of another version than kelvo-id's says so.
+    kelvo_id::SizedExports exports;
+    exports.version = [] { return "9.8.7.6"; };
+    EXPECT_EQ(std::string("kelvo-id ") + KELVO_PROJECT_VERSION + " (library 9.8.7.6)\n",
+              RunCommand({"--version"}, exports).out);
 }
 
 // The exit statuses a text lists: "  N  meaning" lines of --help, ".B N"

@@ -32,6 +32,8 @@ const ExpectedExport kExpectedExports[] = {
     {"GetHardwareIDABuf", 5, 6},
     {"GetHardwareIDAExBuf", 6, 6},
     {"GetMacIDBuf", 7, 2},
+    {"KelvoVersion", 8, 0},
+    {"KelvoResultText", 9, 1},
     {"KelvoGetMachineKind", 10, 5},
     {"KelvoGetFingerprint", 11, 4},
     {"KelvoCompareFingerprints", 12, 5},
@@ -110,7 +112,7 @@ TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
         ASSERT_NE(pByName, nullptr);
         EXPECT_EQ(library.Find(expected.nOrdinal), pByName);
     }
-    EXPECT_EQ(library.Find(WORD{8}), nullptr);
+    EXPECT_EQ(library.Find(static_cast<WORD>(std::size(kExpectedExports) + 1)), nullptr);
     // Decorated forms do not exist.
     EXPECT_EQ(library.Find("_GetMacID"), nullptr);
     EXPECT_EQ(library.Find("GetMacID@4"), nullptr);
@@ -120,8 +122,8 @@ TEST(ExportTableTest, HostFindsEachExportByNameAndByOrdinalAtOneAddress) {
 
 // Every export leaves its arguments on the stack for the caller to remove.
 // The calls return at once and write nothing: the original four run on an
-// MTA thread, where they return 0, and the others get null pointers, which
-// they refuse.
+// MTA thread, where they return 0, the others get null pointers, which
+// they refuse, and the texts' functions only return a text.
 TEST(ExportTableTest, ExportsUseTheCCallingConvention) {
 #if !defined(__i386__)
     GTEST_SKIP() << "x64 has one calling convention: the caller always removes what it pushed";

@@ -15,6 +15,8 @@ typedef decltype(&GetMacID) GetMacIDFunction;
 typedef decltype(&GetHardwareIDABuf) GetHardwareIDABufFunction;
 typedef decltype(&GetHardwareIDAExBuf) GetHardwareIDAExBufFunction;
 typedef decltype(&GetMacIDBuf) GetMacIDBufFunction;
+typedef decltype(&KelvoVersion) KelvoVersionFunction;
+typedef decltype(&KelvoResultText) KelvoResultTextFunction;
 typedef decltype(&KelvoGetMachineKind) KelvoGetMachineKindFunction;
 
 struct KelvoExports {
@@ -25,11 +27,14 @@ struct KelvoExports {
     GetHardwareIDABufFunction pGetHardwareIDABuf = nullptr;
     GetHardwareIDAExBufFunction pGetHardwareIDAExBuf = nullptr;
     GetMacIDBufFunction pGetMacIDBuf = nullptr;
+    KelvoVersionFunction pKelvoVersion = nullptr;
+    KelvoResultTextFunction pKelvoResultText = nullptr;
     KelvoGetMachineKindFunction pKelvoGetMachineKind = nullptr;
 
     bool IsComplete() const {
         return pGetHardwareID && pGetHardwareIDA && pGetHardwareIDAEx && pGetMacID && pGetHardwareIDABuf &&
-               pGetHardwareIDAExBuf && pGetMacIDBuf && pKelvoGetMachineKind;
+               pGetHardwareIDAExBuf && pGetMacIDBuf && pKelvoVersion && pKelvoResultText &&
+               pKelvoGetMachineKind;
     }
 };
 
@@ -43,6 +48,8 @@ inline KelvoExports FindKelvoExports(const LoadedLibrary& library) {
     exports.pGetHardwareIDABuf = library.FindAs<GetHardwareIDABufFunction>("GetHardwareIDABuf");
     exports.pGetHardwareIDAExBuf = library.FindAs<GetHardwareIDAExBufFunction>("GetHardwareIDAExBuf");
     exports.pGetMacIDBuf = library.FindAs<GetMacIDBufFunction>("GetMacIDBuf");
+    exports.pKelvoVersion = library.FindAs<KelvoVersionFunction>("KelvoVersion");
+    exports.pKelvoResultText = library.FindAs<KelvoResultTextFunction>("KelvoResultText");
     exports.pKelvoGetMachineKind = library.FindAs<KelvoGetMachineKindFunction>("KelvoGetMachineKind");
     return exports;
 }
