@@ -218,6 +218,7 @@ def check_mfc(layer, library):
         print(f"{layer}: {len(defined)} exports, every one in the namespace {MFC_NAMESPACE[:-2]}:")
         for name in sorted(defined):
             print(f"  {name}")
+    return report(problems)
 
 
 # The DLLs every Windows since Vista has in its system folder, as the
