@@ -56,32 +56,6 @@ TEST_P(DiskKinds, ShowWindowsFieldsAndTheSerialInstance) {
 const char kAtaPort[] = "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0";
 const char kUsbDisk[] = "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0";
 
-std::string VpdPage80(const std::string& serial) {
-    std::string page("\x00\x80\x00", 3);
-    page += static_cast<char>(serial.size());
-    return page + serial;
-}
-
-// The ATA Information VPD page as libata writes it: a 60-byte head, then the
-// disk's IDENTIFY DEVICE data, whose strings hold two characters to a
-// 16-bit word, the first in the high byte, padded with blanks.
-std::string VpdPage89(const std::string& model, const std::string& serial) {
-    std::string page(60 + 512, '\0');
-    page[1] = '\x89';
-    page[2] = '\x02';
-    page[3] = '\x38';
-    const auto put = [&page](std::size_t word, std::size_t words, std::string text) {
-        text.resize(2 * words, ' ');
-        for (std::size_t i = 0; i < words; ++i) {
-            page[60 + 2 * (word + i)] = text[2 * i + 1];
-            page[60 + 2 * (word + i) + 1] = text[2 * i];
-        }
-    };
-    put(10, 10, serial);
-    put(27, 20, model);
-    return page;
-}
-
 const DiskCase kDiskCases[] = {
     {"SATA with a udev serial",
      {"sda", kAtaPort, {{"vendor", "ATA     \n"}, {"model", "Samsung SSD 860 \n"}, {"rev", "4B6Q\n"}, {"type", "0\n"}},

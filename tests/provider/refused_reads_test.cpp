@@ -16,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exports/kelvo.h"
@@ -34,10 +35,16 @@ using kelvo_com::SystemCall;
 constexpr char kMac[] = "52:54:00:12:34:56";
 constexpr char kSerial[] = "VIRTIO-SERIAL-1";
 
-// One interface on a bus, one virtio disk with a serial, one processor.
-void BuildMachine(MachineTree& tree) {
+// A virtio disk with a serial.
+const DiskSpec kVirtioDisk = {
+    "vda", "pci0000:00/0000:00:04.0/virtio2", {}, {{"serial", std::string(kSerial) + "\n"}}, ""};
+
+// One interface on a bus, the disk (with files elsewhere that belong to
+// it), one processor.
+void BuildMachine(MachineTree& tree, const DiskSpec& disk, const Files& diskFiles) {
     AddInterface(tree, {"eth0", "2", "1", kMac, "0x1003", true, "0"});
-    AddDisk(tree, {"vda", "pci0000:00/0000:00:04.0/virtio2", {}, {{"serial", std::string(kSerial) + "\n"}}, ""});
+    AddDisk(tree, disk);
+    for (const auto& file : diskFiles) tree.File(file.first, file.second);
     tree.File("sys/devices/system/cpu/present", "0\n");
     tree.File("sys/devices/system/cpu/cpu0/topology/package_cpus_list", "0\n");
     tree.File("sys/devices/system/cpu/cpu0/topology/physical_package_id", "0\n");
@@ -215,8 +222,10 @@ LibraryAnswer AskLibrary(const std::string& root) {
 
 class RefusedReadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BuildMachine(m_tree);
+    void SetUp() override { Build(kVirtioDisk, {}); }
+
+    void Build(const DiskSpec& disk, const Files& diskFiles) {
+        BuildMachine(m_tree, disk, diskFiles);
         m_whole = AskLibrary(m_tree.Root());
         ASSERT_EQ(KELVO_OK, m_whole.hardwareIdExBuf);
         ASSERT_EQ(kMac, m_whole.sizedTexts[0]);
@@ -224,15 +233,17 @@ protected:
         ASSERT_NE("", m_whole.sizedTexts[2]);
     }
 
+    // The read at point fails with error: the query (or the Get) that needs
+    // it fails, the sized exports that need it give KELVO_E_QUERY_FAILED
+    // and write nothing, and the original leaves that one text empty.
+    void ExpectRefused(const ReadPoint& point, int error);
+
     MachineTree m_tree;
     LibraryAnswer m_whole;  // what the tree gives without a refused read
 };
 
-class FailedReadTest : public RefusedReadTest, public ::testing::WithParamInterface<RefusedRead> {};
-
-TEST_P(FailedReadTest, FailsTheQueryThatNeedsTheFact) {
-    const ReadPoint& point = GetParam().point;
-    ScopedSystemCallFailure failure(point.call, point.path, GetParam().error);
+void RefusedReadTest::ExpectRefused(const ReadPoint& point, int error) {
+    ScopedSystemCallFailure failure(point.call, point.path, error);
 
     const ProviderAnswer provider = AskProvider(m_tree.Root(), point);
     if (point.property.empty()) {
@@ -261,6 +272,10 @@ TEST_P(FailedReadTest, FailsTheQueryThatNeedsTheFact) {
         EXPECT_EQ(affected ? std::string() : m_whole.sizedTexts[i], library.originalTexts[i]) << "text " << i;
     }
 }
+
+class FailedReadTest : public RefusedReadTest, public ::testing::WithParamInterface<RefusedRead> {};
+
+TEST_P(FailedReadTest, FailsTheQueryThatNeedsTheFact) { ExpectRefused(GetParam().point, GetParam().error); }
 
 INSTANTIATE_TEST_SUITE_P(EveryReadPoint, FailedReadTest,
                          ::testing::ValuesIn(Rows(std::vector<ReadPoint>(std::begin(kReadPoints), std::end(kReadPoints)),
@@ -332,6 +347,117 @@ TEST_F(RefusedReadTest, AFolderThatMayNotBeListedIsNoEmptyFolder) {
     EXPECT_EQ(KELVO_E_QUERY_FAILED, library.hardwareIdExBuf);
     EXPECT_EQ(KELVO_E_QUERY_FAILED, library.macIdBuf);
 }
+
+// Disks whose identity comes from their SCSI VPD pages. A page is read like
+// any attribute, after its open: a disk that fails to give it (an I/O
+// error, a USB bridge refusing the page, the device going away) fails the
+// disk's query, and a page the disk does not have is absence, so the next
+// source of its serial is taken.
+const char kAtaPort[] = "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0";
+const char kUsbDisk[] = "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0";
+
+struct VpdDisk {
+    const char* what;
+    DiskSpec disk;
+    Files otherFiles;
+};
+
+// SATA without udev: the whole model from the ATA Information page, the
+// serial from the Unit Serial Number page, which the ATA page repeats.
+const VpdDisk kSataDisk = {
+    "SATA",
+    {"sda", kAtaPort,
+     {{"vendor", "ATA     \n"}, {"model", "Samsung SSD 860 \n"},
+      {"vpd_pg80", VpdPage80("     S3Z9NB0K123456X")},
+      {"vpd_pg89", VpdPage89("Samsung SSD 860 EVO 500GB", "     S3Z9NB0K123456X")}},
+     {{"dev", "8:0\n"}}, ""},
+    {}};
+
+// A USB stick whose USB device gives no serial: the bridge's page is the
+// only one.
+const VpdDisk kUsbBridge = {
+    "USB bridge",
+    {"sdb", kUsbDisk,
+     {{"vendor", "SanDisk \n"}, {"model", "Cruzer Blade    \n"}, {"rev", "1.00\n"}, {"vpd_pg80", VpdPage80("BRIDGE")}},
+     {{"dev", "8:16\n"}}, ""},
+    {{"sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/idVendor", "0781\n"},
+     {"sys/devices/pci0000:00/0000:00:14.0/usb2/idVendor", "1d6b\n"}}};
+
+struct VpdPageRead {
+    const VpdDisk* disk;
+    const char* page;
+    int error;
+    bool diskChanges;  // for absence: whether the disk's text is another
+};
+
+void PrintTo(const VpdPageRead& row, std::ostream* out) {
+    *out << row.disk->what << " " << row.page << ", " << strerrordesc_np(row.error);
+}
+
+std::string VpdRowName(const ::testing::TestParamInfo<VpdPageRead>& info) {
+    std::string name = std::string(info.param.disk->what) + "_" + info.param.page + "_" +
+                       strerrorname_np(info.param.error);
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+class VpdPageReadTest : public RefusedReadTest, public ::testing::WithParamInterface<VpdPageRead> {
+protected:
+    void SetUp() override { Build(GetParam().disk->disk, GetParam().disk->otherFiles); }
+};
+
+using FailedVpdPageReadTest = VpdPageReadTest;
+
+TEST_P(FailedVpdPageReadTest, FailsTheDiskQuery) {
+    ExpectRefused({GetParam().page, SystemCall::Read, GetParam().page, "Win32_DiskDrive", "PNPDeviceID",
+                   Needed::ProcessorOrDisk},
+                  GetParam().error);
+}
+
+std::vector<VpdPageRead> VpdRows(std::initializer_list<std::pair<const VpdDisk*, const char*>> pages,
+                                 std::initializer_list<int> errors) {
+    std::vector<VpdPageRead> rows;
+    for (const auto& page : pages) {
+        for (int error : errors) rows.push_back({page.first, page.second, error, false});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPage, FailedVpdPageReadTest,
+                         ::testing::ValuesIn(VpdRows({{&kSataDisk, "vpd_pg89"}, {&kSataDisk, "vpd_pg80"},
+                                                      {&kUsbBridge, "vpd_pg80"}},
+                                                     {EIO, ENODEV, ENOMEM, EPERM, EAGAIN})),
+                         VpdRowName);
+
+using AbsentVpdPageTest = VpdPageReadTest;
+
+TEST_P(AbsentVpdPageTest, TakesTheNextSourceOfTheSerial) {
+    const VpdPageRead& row = GetParam();
+    ScopedSystemCallFailure failure(SystemCall::Read, row.page, row.error);
+    const LibraryAnswer library = AskLibrary(m_tree.Root());
+    ASSERT_EQ(KELVO_OK, library.hardwareIdExBuf);
+    EXPECT_EQ(m_whole.sizedTexts[0], library.sizedTexts[0]);
+    EXPECT_EQ(m_whole.sizedTexts[1], library.sizedTexts[1]);
+    if (row.diskChanges) {
+        EXPECT_NE(m_whole.sizedTexts[2], library.sizedTexts[2]);
+        EXPECT_NE("", library.sizedTexts[2]) << "a disk without a serial still has an identifier";
+    } else {
+        EXPECT_EQ(m_whole.sizedTexts[2], library.sizedTexts[2]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, AbsentVpdPageTest,
+    ::testing::Values(
+        // The ATA page repeats the serial.
+        VpdPageRead{&kSataDisk, "vpd_pg80", EOPNOTSUPP, false},
+        VpdPageRead{&kSataDisk, "vpd_pg80", ENODATA, false},
+        // Nothing else gives the stick's serial.
+        VpdPageRead{&kUsbBridge, "vpd_pg80", EINVAL, true},
+        VpdPageRead{&kUsbBridge, "vpd_pg80", EOPNOTSUPP, true}),
+    VpdRowName);
 
 }  // namespace
 }  // namespace kelvo_test

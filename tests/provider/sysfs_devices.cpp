@@ -44,4 +44,27 @@ void AddDisk(MachineTree& tree, const DiskSpec& disk) {
     tree.Link(block + "/device", RelativeTo(block, device));
 }
 
+std::string VpdPage80(const std::string& serial) {
+    std::string page("\x00\x80\x00", 3);
+    page += static_cast<char>(serial.size());
+    return page + serial;
+}
+
+std::string VpdPage89(const std::string& model, const std::string& serial) {
+    std::string page(60 + 512, '\0');
+    page[1] = '\x89';
+    page[2] = '\x02';
+    page[3] = '\x38';
+    const auto put = [&page](std::size_t word, std::size_t words, std::string text) {
+        text.resize(2 * words, ' ');
+        for (std::size_t i = 0; i < words; ++i) {
+            page[60 + 2 * (word + i)] = text[2 * i + 1];
+            page[60 + 2 * (word + i) + 1] = text[2 * i];
+        }
+    };
+    put(10, 10, serial);
+    put(27, 20, model);
+    return page;
+}
+
 }  // namespace kelvo_test

@@ -46,4 +46,15 @@ struct DiskSpec {
 // up to the device that holds its identity strings.
 void AddDisk(MachineTree& tree, const DiskSpec& disk);
 
+// The SCSI Unit Serial Number VPD page (0x80) as the kernel shows it in a
+// disk device's vpd_pg80: a four-byte head, the last byte the serial's
+// length, then the serial as the disk gives it (padding included).
+std::string VpdPage80(const std::string& serial);
+
+// The ATA Information VPD page (0x89) as libata writes it in vpd_pg89: a
+// 60-byte head, then the disk's IDENTIFY DEVICE data, whose strings hold
+// two characters to a 16-bit word, the first in the high byte, padded with
+// blanks.
+std::string VpdPage89(const std::string& model, const std::string& serial);
+
 }  // namespace kelvo_test
