@@ -26,40 +26,74 @@ constexpr int kChildren = 64;
 // A child that has not answered by then is taken to hang.
 constexpr unsigned kChildAlarmSeconds = 20;
 
-// The sized exports' texts, for a child to compare with its parent's.
-struct SizedIdentity {
-    int results[3] = {-1, -1, -1};
+// What every export but the four originals gives, for a child to compare
+// with its parent's: the sized identity, the machine kind, a fingerprint
+// and its comparison with itself, the version and a result's text.
+struct OtherExportsAnswer {
+    int results[6] = {-1, -1, -1, -1, -1, -1};
     std::string hardwareIdA[3];
     std::string hardwareIdAEx[3];
     std::string macList;
+    std::string machineKind[2];
+    unsigned kindFlags = ~0u;
+    std::string fingerprint;
+    unsigned present = 0;
+    unsigned matched = 0;
+    int sameMachine = -1;
+    std::string version;
+    std::string resultText;
 
-    bool operator==(const SizedIdentity& other) const {
-        for (int i = 0; i < 3; ++i) {
-            if (results[i] != other.results[i] || hardwareIdA[i] != other.hardwareIdA[i] ||
-                hardwareIdAEx[i] != other.hardwareIdAEx[i]) {
-                return false;
-            }
+    bool operator==(const OtherExportsAnswer& other) const {
+        for (int i = 0; i < 6; ++i) {
+            if (results[i] != other.results[i]) return false;
         }
-        return macList == other.macList;
+        for (int i = 0; i < 3; ++i) {
+            if (hardwareIdA[i] != other.hardwareIdA[i] || hardwareIdAEx[i] != other.hardwareIdAEx[i]) return false;
+        }
+        return macList == other.macList && machineKind[0] == other.machineKind[0] &&
+               machineKind[1] == other.machineKind[1] && kindFlags == other.kindFlags &&
+               fingerprint == other.fingerprint && present == other.present && matched == other.matched &&
+               sameMachine == other.sameMachine && version == other.version && resultText == other.resultText;
     }
 };
 
-SizedIdentity CallEverySizedExport() {
-    SizedIdentity identity;
+// The application's key of the fingerprint.
+constexpr char kFingerprintKey[] = "fork from a busy host";
+
+// Calls each export but the four originals once, in kelvo.def's order.
+OtherExportsAnswer CallEveryOtherExport() {
+    OtherExportsAnswer answer;
     std::vector<char> buffers[3];
     for (auto& buffer : buffers) buffer.assign(65536, '\0');
     KELVO_SIZE sizes[3] = {65536, 65536, 65536};
-    identity.results[0] =
+    answer.results[0] =
         GetHardwareIDABuf(buffers[0].data(), &sizes[0], buffers[1].data(), &sizes[1], buffers[2].data(), &sizes[2]);
-    for (int i = 0; i < 3; ++i) identity.hardwareIdA[i] = buffers[i].data();
+    for (int i = 0; i < 3; ++i) answer.hardwareIdA[i] = buffers[i].data();
     for (auto& size : sizes) size = 65536;
-    identity.results[1] =
+    answer.results[1] =
         GetHardwareIDAExBuf(buffers[0].data(), &sizes[0], buffers[1].data(), &sizes[1], buffers[2].data(), &sizes[2]);
-    for (int i = 0; i < 3; ++i) identity.hardwareIdAEx[i] = buffers[i].data();
+    for (int i = 0; i < 3; ++i) answer.hardwareIdAEx[i] = buffers[i].data();
     sizes[0] = 65536;
-    identity.results[2] = GetMacIDBuf(buffers[0].data(), &sizes[0]);
-    identity.macList = buffers[0].data();
-    return identity;
+    answer.results[2] = GetMacIDBuf(buffers[0].data(), &sizes[0]);
+    answer.macList = buffers[0].data();
+
+    const char* version = KelvoVersion();
+    answer.version = version != nullptr ? version : "(null)";
+    const char* resultText = KelvoResultText(KELVO_E_QUERY_FAILED);
+    answer.resultText = resultText != nullptr ? resultText : "(null)";
+
+    sizes[0] = sizes[1] = 65536;
+    answer.results[3] =
+        KelvoGetMachineKind(buffers[0].data(), &sizes[0], buffers[1].data(), &sizes[1], &answer.kindFlags);
+    for (int i = 0; i < 2; ++i) answer.machineKind[i] = buffers[i].data();
+
+    sizes[0] = 65536;
+    answer.results[4] =
+        KelvoGetFingerprint(kFingerprintKey, sizeof kFingerprintKey - 1, buffers[0].data(), &sizes[0]);
+    answer.fingerprint = buffers[0].data();
+    answer.results[5] = KelvoCompareFingerprints(answer.fingerprint.c_str(), answer.fingerprint.c_str(),
+                                                 &answer.present, &answer.matched, &answer.sameMachine);
+    return answer;
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -76,9 +110,10 @@ TEST(ForkFromBusyHostTest, EveryChildOfABusyHostAnswersEveryExport) {
                         "may hang in it whatever the library does";
     }
     const LiveIdentity original = CallEveryExport();
-    const SizedIdentity sized = CallEverySizedExport();
+    const OtherExportsAnswer others = CallEveryOtherExport();
     for (int result : original.results) ASSERT_EQ(1, result) << Describe(original);
-    for (int result : sized.results) ASSERT_EQ(KELVO_OK, result);
+    for (int result : others.results) ASSERT_EQ(KELVO_OK, result);
+    ASSERT_EQ(1, others.sameMachine) << "a fingerprint compared with itself";
 
     std::atomic<bool> stop{false};
     std::atomic<long> busyCalls{0};
@@ -86,11 +121,11 @@ TEST(ForkFromBusyHostTest, EveryChildOfABusyHostAnswersEveryExport) {
     for (int t = 0; t < kBusyThreads; ++t) {
         busy.emplace_back([&, t] {
             while (!stop.load()) {
-                // Half the threads on the originals, half on the sized exports.
+                // Half the threads on the originals, half on the others.
                 if (t % 2 == 0) {
                     CallEveryExport();
                 } else {
-                    CallEverySizedExport();
+                    CallEveryOtherExport();
                 }
                 busyCalls.fetch_add(1);
             }
@@ -105,7 +140,7 @@ TEST(ForkFromBusyHostTest, EveryChildOfABusyHostAnswersEveryExport) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::alarm(kChildAlarmSeconds);
-            const bool same = CallEveryExport() == original && CallEverySizedExport() == sized;
+            const bool same = CallEveryExport() == original && CallEveryOtherExport() == others;
             ::_exit(same ? 0 : 1);
         }
         ASSERT_GT(pid, 0) << "fork failed";
