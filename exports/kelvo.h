@@ -143,7 +143,10 @@
  *
  * The sized functions never let an exception out: they give
  * KELVO_E_OUT_OF_MEMORY, with nothing written and COM on the thread as it
- * was, in the first call of a process as in any other.
+ * was, in the first call of a process as in any other. On Linux,
+ * KelvoGetFingerprint may give KELVO_E_HASH_FAILED instead when memory runs
+ * out while libcrypto sets itself up (its first use in the process), which
+ * libcrypto reports as an algorithm it cannot find.
  *
  * GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and GetMacID keep the
  * ways of the MFC-style string class they are built on: when it cannot have

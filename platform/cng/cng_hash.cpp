@@ -4,6 +4,7 @@
 #include "platform/cng/cng_hash.h"
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
@@ -73,6 +74,16 @@ CngHash* HashOf(BCRYPT_HASH_HANDLE handle) {
 
 // An unkeyed HMAC-SHA-256 context; null when libcrypto cannot give one.
 EVP_MAC_CTX* NewHmacSha256(NTSTATUS* pStatus) {
+    // libcrypto makes its default library context once, at its first use.
+    // When memory runs out there, the fetch below would take the context it
+    // failed to make, without its locks, and crash; asked first, libcrypto
+    // says it has none (and keeps saying so in this process). A fetch that
+    // fails later for want of memory libcrypto reports as an algorithm it
+    // cannot find, so that failure stays STATUS_NOT_FOUND.
+    if (OSSL_LIB_CTX_get0_global_default() == nullptr) {
+        *pStatus = STATUS_NO_MEMORY;
+        return nullptr;
+    }
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
     if (mac == nullptr) {
         *pStatus = STATUS_NOT_FOUND;

@@ -17,8 +17,10 @@
 // A handle that is null or not one of the stand-in's gives
 // STATUS_INVALID_HANDLE; running out of memory gives STATUS_NO_MEMORY, and a
 // failure inside libcrypto STATUS_INTERNAL_ERROR (STATUS_NOT_FOUND when it
-// has no HMAC or SHA-256, as with a broken configuration). Each
-// handle may be used from one thread at a time; different handles from any.
+// has no HMAC or SHA-256, as with a broken configuration, and when memory
+// ran out as libcrypto set itself up: it tells the two apart no more than
+// by saying that it found no algorithm). Each handle may be used from one
+// thread at a time; different handles from any.
 #pragma once
 
 #include "platform/com/com_types.h"

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ enum class Export {
     HardwareIDAExBuf,
     MacIDBuf,
     MachineKind,
+    Fingerprint,
 };
 
 struct ExportCase {
@@ -80,6 +82,7 @@ const ExportCase kExports[] = {
     {Export::HardwareIDAExBuf, "GetHardwareIDAExBuf", 3, true},
     {Export::MacIDBuf, "GetMacIDBuf", 1, true},
     {Export::MachineKind, "KelvoGetMachineKind", 2, true},
+    {Export::Fingerprint, "KelvoGetFingerprint", 1, true},
     {Export::HardwareID, "GetHardwareID", 3, false},
     {Export::HardwareIDA, "GetHardwareIDA", 3, false},
     {Export::HardwareIDAEx, "GetHardwareIDAEx", 3, false},
@@ -113,6 +116,11 @@ void CallInChild(const ExportCase& exported, long failFrom, ChildReport* report)
             case Export::MachineKind: {
                 unsigned flags = 0;
                 report->result = KelvoGetMachineKind(buffers[0], &sizes[0], buffers[1], &sizes[1], &flags);
+                break;
+            }
+            case Export::Fingerprint: {
+                static const char key[] = "an application's key";
+                report->result = KelvoGetFingerprint(key, sizeof key - 1, buffers[0], &sizes[0]);
                 break;
             }
         }
@@ -201,53 +209,60 @@ constexpr bool kCanFailAllocations = true;
 // Where a search stops: no fresh call of this machine's needs more.
 constexpr long kMostAllocations = 1000000;
 
-TEST(FreshProcessMemoryTest, EveryExportsFirstCallSurvivesEveryFailurePoint) {
-    if (!kCanFailAllocations) GTEST_SKIP() << "the sanitizers' allocator takes the place of the failing one";
-    long pointsTried = 0;
-    for (const ExportCase& exported : kExports) {
-        SCOPED_TRACE(exported.name);
-        const ChildOutcome reference = RunExportInChild(exported, 0);
-        ASSERT_TRUE(reference.exited && reference.status == 0) << "the call without failures ended the child";
-        ASSERT_EQ(exported.sized ? KELVO_OK : 1, reference.report.result);
-        ASSERT_GT(reference.report.allocations, 0);
+void PrintTo(const ExportCase& exported, std::ostream* out) { *out << exported.name; }
 
-        long n = 1;
-        for (; n < kMostAllocations; ++n) {
-            SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
-            const ChildOutcome outcome = RunExportInChild(exported, n);
-            ASSERT_TRUE(outcome.exited) << "the child was ended by signal " << outcome.status;
-            ASSERT_EQ(0, outcome.status);
-            const ChildReport& report = outcome.report;
-            ++pointsTried;
-            EXPECT_EQ(0, report.comInitCount) << "COM on the thread as it was";
-            const bool full = report.allocations < n;
-            if (exported.sized) {
-                ASSERT_TRUE(report.result == KELVO_OK || report.result == KELVO_E_OUT_OF_MEMORY) << report.result;
-            } else {
-                ASSERT_TRUE(report.result == 1 || report.result == 0 || report.result == kThrew) << report.result;
-            }
-            // GetHardwareID writes into its caller's strings as it goes, so
-            // its exception may leave them changed.
-            const bool threwMidway = report.result == kThrew && exported.which == Export::HardwareID;
-            if ((report.result == KELVO_E_OUT_OF_MEMORY || report.result == kThrew ||
-                 (!exported.sized && report.result == 0)) && !threwMidway) {
-                EXPECT_TRUE(report.untouched) << "nothing written";
-            }
-            if ((exported.sized && report.result == KELVO_OK) || full) {
-                // A sized call that succeeds has the whole answer, whether or
-                // not a failure reached it.
-                for (int i = 0; i < exported.outputs; ++i) {
-                    EXPECT_STREQ(reference.report.texts[i], report.texts[i]) << "output " << i;
-                }
-            }
-            if (full) break;
+class FreshExportMemoryTest : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(FreshExportMemoryTest, FirstCallSurvivesEveryFailurePoint) {
+    if (!kCanFailAllocations) GTEST_SKIP() << "the sanitizers' allocator takes the place of the failing one";
+    const ExportCase& exported = GetParam();
+    const ChildOutcome reference = RunExportInChild(exported, 0);
+    ASSERT_TRUE(reference.exited && reference.status == 0) << "the call without failures ended the child";
+    ASSERT_EQ(exported.sized ? KELVO_OK : 1, reference.report.result);
+    ASSERT_GT(reference.report.allocations, 0);
+
+    long n = 1;
+    for (; n < kMostAllocations; ++n) {
+        SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
+        const ChildOutcome outcome = RunExportInChild(exported, n);
+        ASSERT_TRUE(outcome.exited) << "the child was ended by signal " << outcome.status;
+        ASSERT_EQ(0, outcome.status);
+        const ChildReport& report = outcome.report;
+        EXPECT_EQ(0, report.comInitCount) << "COM on the thread as it was";
+        const bool full = report.allocations < n;
+        // libcrypto tells no failure of its own set-up (loading its provider,
+        // fetching HMAC) for want of memory from one for want of the
+        // algorithm, so the fingerprint may say the hashes failed.
+        const bool hashFailed = exported.which == Export::Fingerprint && report.result == KELVO_E_HASH_FAILED;
+        if (exported.sized) {
+            ASSERT_TRUE(report.result == KELVO_OK || report.result == KELVO_E_OUT_OF_MEMORY || hashFailed)
+                << report.result;
+        } else {
+            ASSERT_TRUE(report.result == 1 || report.result == 0 || report.result == kThrew) << report.result;
         }
-        ASSERT_LT(n, kMostAllocations);
-        std::printf("%s: a fresh child for each of %ld failure points, the last past the call's %ld allocations\n",
-                    exported.name, n, reference.report.allocations);
+        // GetHardwareID writes into its caller's strings as it goes, so
+        // its exception may leave them changed.
+        const bool threwMidway = report.result == kThrew && exported.which == Export::HardwareID;
+        if ((report.result == KELVO_E_OUT_OF_MEMORY || report.result == kThrew || hashFailed ||
+             (!exported.sized && report.result == 0)) && !threwMidway) {
+            EXPECT_TRUE(report.untouched) << "nothing written";
+        }
+        if ((exported.sized && report.result == KELVO_OK) || full) {
+            // A sized call that succeeds has the whole answer, whether or
+            // not a failure reached it.
+            for (int i = 0; i < exported.outputs; ++i) {
+                EXPECT_STREQ(reference.report.texts[i], report.texts[i]) << "output " << i;
+            }
+        }
+        if (full) break;
     }
-    std::printf("fresh-process allocation failure points tried: %ld\n", pointsTried);
+    ASSERT_LT(n, kMostAllocations);
+    std::printf("%s: a fresh child for each of %ld failure points, the last past the call's %ld allocations\n",
+                exported.name, n, reference.report.allocations);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryExport, FreshExportMemoryTest, ::testing::ValuesIn(kExports),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
 // The output and exit status of kelvo-id --all, run with the failing
 // allocator preloaded and allocations failing from failFrom (0: none); the
