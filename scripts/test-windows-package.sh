@@ -69,9 +69,9 @@ zip=$(ls "$build"/kelvo-*-$system.zip)
 (cd "$work" && cmake -E tar xf "$zip")
 root=$(ls -d "$work"/kelvo-*-$system)
 for file in bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe lib/libKelvo.dll.a lib/libkelvomfc.dll.a lib/kelvo.lib \
-  lib/kelvo.def include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h lib/cmake/Kelvo/KelvoConfig.cmake \
-  lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc lib/pkgconfig/kelvo++.pc share/man/man1/kelvo-id.1 \
-  share/doc/kelvo/LICENSE share/doc/kelvo/README.md; do
+  lib/kelvo.def include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h include/kelvo/afx_export.h \
+  lib/cmake/Kelvo/KelvoConfig.cmake lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc \
+  lib/pkgconfig/kelvo++.pc share/man/man1/kelvo-id.1 share/doc/kelvo/LICENSE share/doc/kelvo/README.md; do
   [ -e "$root/$file" ] || fail "not in the zip: $file"
 done
 for binary in "$root"/bin/*; do
