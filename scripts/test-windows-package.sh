@@ -160,6 +160,9 @@ for language in c c++; do
   lld-link /nologo /nodefaultlib /entry:HostEntry /subsystem:console /machine:$lld_machine \
     /out:"$root/bin/$host.exe" "$work/$host.obj" "$root/lib/kelvo.lib" "$work/kernel32.lib"
 done
+# Every host in bin/ (the examples, the static-runtime host, the MSVC-style
+# ones) runs with Kelvo's two DLLs and Windows' own alone.
+python3 tests/install/check_symbols.py dll-imports "$root/bin" $triple-objdump
 step "built the MSVC-style hosts, C and C++, against kelvo.lib"
 
 export WINEARCH=win64
