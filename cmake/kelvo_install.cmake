@@ -92,8 +92,8 @@ if(WIN32)
 endif()
 
 # The public headers, where the build tree's include folder has them
-# (cmake/kelvo_public_headers.cmake), from their sources: the build tree's
-# are links.
+# (cmake/kelvo_public_headers.cmake), from their sources and, for the ones
+# the build writes, from generated/: the build tree's are links.
 foreach(entry IN LISTS KELVO_PUBLIC_HEADERS)
   string(REPLACE "=" ";" entry "${entry}")
   list(GET entry 0 source)
@@ -102,7 +102,10 @@ foreach(entry IN LISTS KELVO_PUBLIC_HEADERS)
   get_filename_component(name ${destination} NAME)
   install(FILES ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder} RENAME ${name})
 endforeach()
-install(FILES ${KELVO_PUBLIC_INCLUDE_DIR}/kelvo/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvo)
+foreach(header IN LISTS KELVO_GENERATED_PUBLIC_HEADERS)
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${KELVO_GENERATED_HEADER_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder})
+endforeach()
 
 # find_package(Kelvo): the targets, their configuration and its version.
 install(EXPORT KelvoTargets NAMESPACE Kelvo:: DESTINATION ${KELVO_INSTALL_CMAKEDIR})

@@ -149,14 +149,18 @@
  * libcrypto reports as an algorithm it cannot find.
  *
  * GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and GetMacID keep the
- * ways of the MFC-style string class they are built on: when it cannot have
- * memory, its exception (CMemoryException, a std::bad_alloc) passes out of
- * the function to its caller, as an MFC-style C++ host expects. COM on the
- * thread is then as it was and no char* output is written (GetHardwareID
- * may have changed its strings already). Where WMI itself runs out of
- * memory, the query counts as one WMI refused, and its text stays as it was
- * (empty, in the functions with char* outputs).
- * A C host cannot catch the exception: it should call the sized functions.
+ * ways of the MFC-style string class they are built on, as far as the
+ * platform lets an exception reach the caller (see Exceptions). On Linux,
+ * when the string class cannot have memory, its exception (CMemoryException,
+ * a std::bad_alloc) passes out of the function to its caller, as an
+ * MFC-style C++ host expects; COM on the thread is then as it was and no
+ * char* output is written (GetHardwareID may have changed its strings
+ * already). On Windows no exception leaves Kelvo.dll: the function returns
+ * 0 instead, with COM as it was, no char* output written and the caller's
+ * strings untouched. Where WMI itself runs out of memory, the query counts
+ * as one WMI refused, and its text stays as it was (empty, in the functions
+ * with char* outputs).
+ * A C host cannot catch an exception: it should call the sized functions.
  *
  * ---- The fingerprint ----
  *
@@ -260,11 +264,15 @@
  *
  *   - Windows, x86 and x64 alike: nothing from the functions. Every module
  *     (Kelvo.dll, kelvomfc.dll, the host) carries its own copy of the
- *     compiler's runtime, and an exception cannot unwind from one copy's
- *     frames into another's (on x86 the process would end), so no exception
- *     leaves Kelvo.dll or kelvomfc.dll: GetHardwareID, GetHardwareIDA,
- *     GetHardwareIDAEx and GetMacID return 0, with nothing written, when
- *     memory runs out.
+ *     compiler's runtime, and an exception thrown under one copy is not
+ *     caught soundly under another: on x86, whose DWARF unwinder knows only
+ *     its own module's frames, the process ends in std::terminate; on x64
+ *     the handler is reached, but the host's runtime then counts -1
+ *     exceptions in flight. So no exception leaves Kelvo.dll or
+ *     kelvomfc.dll: GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and
+ *     GetMacID return 0, with nothing written, when memory runs out. A host
+ *     needs none of the compiler's runtime DLLs for Kelvo; a mingw-w64 C++
+ *     host built the default way needs its own.
  *   - Linux: every module shares the system's C++ runtime, and those four
  *     let the string class's CMemoryException (a std::bad_alloc) pass to the
  *     caller, with nothing written.

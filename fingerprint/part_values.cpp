@@ -1,12 +1,12 @@
 #include "fingerprint/part_values.h"
 
+#include "platform/ascii_text.h"
+
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsAsciiBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsAsciiBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -32,10 +32,7 @@ bool IsHexDigits(std::string_view text, size_t nDigits) {
 
 std::string Cased(std::string_view text, bool upper) {
     std::string result(text);
-    for (char& c : result) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : result) c = upper ? AsciiUpper(c) : AsciiLower(c);
     return result;
 }
 

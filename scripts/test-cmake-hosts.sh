@@ -95,7 +95,8 @@ cmake "$build/subdirectory" -DKELVO_INSTALL=ON >/dev/null
 cmake --build "$build/subdirectory" -j"$jobs" >/dev/null
 cmake --install "$build/subdirectory" --prefix "$work/with-kelvo" >/dev/null || fail "cmake --install with KELVO_INSTALL failed"
 for file in bin/c_host bin/cpp_host bin/kelvo-id include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h \
-  lib/libkelvo.so.1 lib/libkelvomfc.so.1 lib/libkelvocom.so.1 lib/cmake/Kelvo/KelvoConfig.cmake lib/pkgconfig/kelvo.pc; do
+  include/kelvo/afx_export.h lib/libkelvo.so.1 lib/libkelvomfc.so.1 lib/libkelvocom.so.1 \
+  lib/cmake/Kelvo/KelvoConfig.cmake lib/pkgconfig/kelvo.pc; do
   [ -e "$work/with-kelvo/$file" ] || fail "with KELVO_INSTALL=ON, not installed: $file"
 done
 [ ! -e "$build/subdirectory/CPackConfig.cmake" ] || fail "with KELVO_INSTALL=ON, Kelvo wrote the host's CPackConfig.cmake"

@@ -111,6 +111,18 @@ same_output "$work/identity-all" "$work/python_example.out" "the Python example'
 # The C# binding and example, built by mono's compiler; mono's DllImport of
 # "kelvo" finds libkelvo.so through the loader's path.
 mcs -warnaserror -out:"$work/csharp_example.exe" examples/csharp/Kelvo.cs examples/csharp/KelvoExample.cs
+# The binding names every KELVO_E_ result of the installed kelvo.h, with the
+# header's number.
+python3 - "$prefix/include/kelvo.h" examples/csharp/Kelvo.cs <<'EOF' || fail "Kelvo.cs and kelvo.h name other results"
+import re, sys
+header = {name: int(number) for name, number in re.findall(r"^#define (KELVO_E_\w+) (\d+)", open(sys.argv[1]).read(), re.M)}
+binding = open(sys.argv[2]).read()
+members = dict(re.findall(r"^\s*(\w+) = (\d+),", re.search(r"enum KelvoResult\s*\{(.*?)\}", binding, re.S).group(1), re.M))
+names = dict(re.findall(r'case KelvoResult\.(\w+): return "(KELVO_E_\w+)"', binding))
+named = {names[member]: int(number) for member, number in members.items() if member in names}
+if named != header:
+    sys.exit(f"kelvo.h: {sorted(header.items())}\nKelvo.cs: {sorted(named.items())}")
+EOF
 LD_LIBRARY_PATH=$libdir LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/csharp_loads" mono "$work/csharp_example.exe" \
   >"$work/csharp_example.out"
 same_output "$work/identity" "$work/csharp_example.out" "the C# example's output"

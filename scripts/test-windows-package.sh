@@ -69,9 +69,9 @@ zip=$(ls "$build"/kelvo-*-$system.zip)
 (cd "$work" && cmake -E tar xf "$zip")
 root=$(ls -d "$work"/kelvo-*-$system)
 for file in bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe lib/libKelvo.dll.a lib/libkelvomfc.dll.a lib/kelvo.lib \
-  lib/kelvo.def include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h lib/cmake/Kelvo/KelvoConfig.cmake \
-  lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc lib/pkgconfig/kelvo++.pc share/man/man1/kelvo-id.1 \
-  share/doc/kelvo/LICENSE share/doc/kelvo/README.md; do
+  lib/kelvo.def include/kelvo.h include/kelvo/version.h include/kelvo/afx_string.h include/kelvo/afx_export.h \
+  lib/cmake/Kelvo/KelvoConfig.cmake lib/cmake/Kelvo/KelvoConfigVersion.cmake lib/pkgconfig/kelvo.pc \
+  lib/pkgconfig/kelvo++.pc share/man/man1/kelvo-id.1 share/doc/kelvo/LICENSE share/doc/kelvo/README.md; do
   [ -e "$root/$file" ] || fail "not in the zip: $file"
 done
 for binary in "$root"/bin/*; do
@@ -160,6 +160,9 @@ for language in c c++; do
   lld-link /nologo /nodefaultlib /entry:HostEntry /subsystem:console /machine:$lld_machine \
     /out:"$root/bin/$host.exe" "$work/$host.obj" "$root/lib/kelvo.lib" "$work/kernel32.lib"
 done
+# Every host in bin/ (the examples, the static-runtime host, the MSVC-style
+# ones) runs with Kelvo's two DLLs and Windows' own alone.
+python3 tests/install/check_symbols.py dll-imports "$root/bin" $triple-objdump
 step "built the MSVC-style hosts, C and C++, against kelvo.lib"
 
 export WINEARCH=win64

@@ -20,6 +20,9 @@ case "$build" in
   *) build="$PWD/$build" ;;
 esac
 
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -35,7 +38,7 @@ stop_wine() {
 test_architecture() {
   local architecture=$1 triple=$2 folder=$3 status=0
   cmake --preset "windows-$architecture" -B "$folder" || return
-  cmake --build "$folder" -j"$(nproc)" || return
+  cmake --build "$folder" -j"$jobs" || return
 
   export WINEPREFIX="$folder/wine-prefix"
   trap stop_wine EXIT
@@ -48,7 +51,7 @@ test_architecture() {
   wineserver --persistent
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
-  ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" || status=$?
+  ctest --test-dir "$folder" --output-on-failure -j"$jobs" || status=$?
   bash scripts/test-windows-package.sh "$folder-package" "$triple" || { [ "$status" -ne 0 ] || status=$?; }
   stop_wine
   trap - EXIT

@@ -19,6 +19,7 @@ namespace Kelvo
         Timeout = 4,
         OutOfMemory = 5,
         QueryFailed = 6,
+        HashFailed = 7,
     }
 
     // A sized function's result other than KELVO_OK; Message starts with the
@@ -51,6 +52,7 @@ namespace Kelvo
                 case KelvoResult.Timeout: return "KELVO_E_TIMEOUT";
                 case KelvoResult.OutOfMemory: return "KELVO_E_OUT_OF_MEMORY";
                 case KelvoResult.QueryFailed: return "KELVO_E_QUERY_FAILED";
+                case KelvoResult.HashFailed: return "KELVO_E_HASH_FAILED";
                 default: return "KELVO result " + result;
             }
         }
@@ -65,6 +67,7 @@ namespace Kelvo
                 case KelvoResult.Timeout: return NameOf(result) + ": WMI did not answer in time";
                 case KelvoResult.OutOfMemory: return NameOf(result) + ": memory ran out";
                 case KelvoResult.QueryFailed: return NameOf(result) + ": a fact of the machine could not be read";
+                case KelvoResult.HashFailed: return NameOf(result) + ": the platform's cryptography failed";
                 default: return NameOf(result) + ": a result this binding does not know";
             }
         }

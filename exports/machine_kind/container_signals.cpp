@@ -4,8 +4,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "exports/machine_kind/machine_signals.h"
+#include "platform/ascii_text.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ std::optional<ContainerKind> ProotTracer(CSignalReader& reader) {
     if (!tracer || !IsProcessId(*tracer)) return std::nullopt;
     const std::optional<std::string> name =
         reader.ReadLine("proc/" + *tracer + "/comm", kLineLimit, CSignalReader::Refused::IsAbsent);
-    if (name && name->compare(0, 5, "proot") == 0) return ContainerKind::Proot;
+    if (name && StartsWith(*name, "proot")) return ContainerKind::Proot;
     return std::nullopt;
 }
 
@@ -139,14 +141,12 @@ std::optional<ContainerKind> PidOneEnvironment(CSignalReader& reader) {
     const std::optional<std::string> environment =
         reader.Read("proc/1/environ", kEnvironmentLimit, CSignalReader::Refused::IsAbsent);
     if (!environment) return std::nullopt;
-    static const char kName[] = "container=";
-    const std::size_t nameLength = sizeof kName - 1;
+    constexpr std::string_view kName = "container=";
     for (std::size_t at = 0; at < environment->size();) {
         std::size_t end = environment->find('\0', at);
         if (end == std::string::npos) end = environment->size();
-        if (environment->compare(at, nameLength, kName) == 0 && end - at >= nameLength) {
-            return ContainerOfName(reader, environment->substr(at + nameLength, end - at - nameLength));
-        }
+        const std::string_view entry = std::string_view(*environment).substr(at, end - at);
+        if (StartsWith(entry, kName)) return ContainerOfName(reader, std::string(entry.substr(kName.size())));
         at = end + 1;
     }
     return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "exports/kelvo.h"
 #include "exports/machine_kind/machine_signals.h"
+#include "platform/ascii_text.h"
 
 namespace {
 
@@ -53,8 +54,6 @@ const FirmwareVendor kFirmwareVendors[] = {
     {"Apple Virtualization", VirtualMachineKind::Apple},
     {"Google Compute Engine", VirtualMachineKind::Google},
 };
-
-bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // Amazon's bare-metal instances carry Amazon's strings too; their product
 // name ends in ".metal", or has ".metal-" inside ("m7i.metal-24xl").

@@ -12,9 +12,4 @@ std::string Utf16ToUtf8(std::u16string_view text, char32_t replacement = 0xFFFD)
 // A byte that does not belong to a valid sequence becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 
-// Letter case folded for ASCII only, which is all WMI names and keywords use.
-char16_t AsciiLower(char16_t c);
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 }  // namespace kelvo_com

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/com/platform_call_seam.h"
 #include "platform/com/stand_in_object.h"
-#include "platform/com/utf_text.h"
 #include "platform/com/wbem_enumerator.h"
 #include "platform/com/wbem_kinds.h"
 #include "platform/com/wql_query.h"

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "platform/ascii_text.h"
 #include "platform/com/registry.h"
 #include "platform/com/utf_text.h"
 
@@ -55,22 +56,12 @@ namespace {
 // Compares without building the UTF-16 form of the name when it is ASCII, as
 // WMI's property names are, so that reading a property allocates nothing.
 bool NameMatches(const std::string& utf8, std::u16string_view name) {
-    // An ASCII name matches only a name of its own length, compared letter
-    // by letter; one with other characters is compared in UTF-16.
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-    bool ascii = true;
+    // An ASCII name is its own UTF-16; one with other characters is
+    // compared in UTF-16.
     for (char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
+        if (static_cast<unsigned char>(c) >= 0x80) return EqualsIgnoringAsciiCase(Utf8ToUtf16(utf8), name);
     }
-    if (!ascii) return EqualsIgnoringAsciiCase(Utf8ToUtf16(utf8), name);
-    if (utf8.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (lower(static_cast<unsigned char>(utf8[i])) != lower(name[i])) return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(utf8, name);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "platform/com/wql_query.h"
 
+#include "platform/ascii_text.h"
 #include "platform/com/utf_text.h"
 
 namespace kelvo_com {
 
 namespace {
 
-bool IsBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
 bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsNameStart(char16_t c) { return IsLetter(c) || c == u'_'; }
@@ -20,7 +18,7 @@ public:
     explicit CWqlReader(std::u16string_view text) : m_text(text) {}
 
     std::u16string_view NextToken() {
-        while (m_pos < m_text.size() && IsBlank(m_text[m_pos])) ++m_pos;
+        while (m_pos < m_text.size() && IsAsciiBlank(m_text[m_pos])) ++m_pos;
         const size_t start = m_pos;
         if (m_pos >= m_text.size()) return std::u16string_view();
         if (IsNamePart(m_text[m_pos])) {

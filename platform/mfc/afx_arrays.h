@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/mfc/afx_exception.h"
-#include "platform/mfc/afx_export.h"
+#include "kelvo/afx_export.h"
 #include "platform/mfc/afx_string.h"
 #include "platform/wmi_platform.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/mfc/afx_export.h"
+#include "kelvo/afx_export.h"
 
 namespace kelvo_mfc {
 

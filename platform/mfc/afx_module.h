@@ -14,7 +14,7 @@
 // runs one at a time; the layer takes no lock of its own.
 #pragma once
 
-#include "platform/mfc/afx_export.h"
+#include "kelvo/afx_export.h"
 #include "platform/wmi_platform.h"
 
 namespace kelvo_mfc {

@@ -17,7 +17,9 @@
 
 // Beside this header both in the source tree and where it is installed.
 #include "afx_exception.h"
-#include "afx_export.h"
+// Written by the build (GenerateExportHeader) and found, as kelvo.h finds
+// kelvo/version.h, in the include folder of the build tree or the install.
+#include "kelvo/afx_export.h"
 
 namespace kelvo_mfc {
 

@@ -5,7 +5,7 @@
 // inline functions here throw in the caller's module.
 #pragma once
 
-#include "platform/mfc/afx_export.h"
+#include "kelvo/afx_export.h"
 #include "platform/mfc/afx_string.h"
 #include "platform/wmi_platform.h"
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "platform/ascii_text.h"
 #include "platform/provider/machine_text.h"
 
 namespace kelvo_com {
@@ -11,10 +12,6 @@ namespace kelvo_com {
 namespace {
 
 const char kBlockFolder[] = "sys/block";
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -73,9 +70,9 @@ std::vector<NamePart> SplitName(const std::string& name) {
         while (j < name.size() && IsDigit(name[j]) == digits) ++j;
         NamePart part{digits, name.substr(i, j - i), 0};
         if (digits) {
-            // Too long to be a count: compare it as text, after the numbers.
-            if (part.text.size() <= 18) {
-                part.number = std::stoull(part.text);
+            // Too large to be a count: compare it as text, after the numbers.
+            if (const std::optional<unsigned long long> number = DecimalDigits(part.text)) {
+                part.number = *number;
             } else {
                 part.isNumber = false;
             }

@@ -4,7 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/provider/machine_text.h"
+#include "platform/provider/once_reading.h"
 
 namespace kelvo_com {
 
@@ -33,7 +35,7 @@ std::vector<std::string_view> PathSegments(std::string_view path) {
 
 // "usb2", "ata1", "virtio3": a name followed by a number.
 bool IsNumbered(std::string_view segment, std::string_view prefix) {
-    return segment.size() > prefix.size() && segment.substr(0, prefix.size()) == prefix &&
+    return segment.size() > prefix.size() && StartsWith(segment, prefix) &&
            ParseDecimal(segment.substr(prefix.size())).has_value();
 }
 
@@ -44,10 +46,6 @@ bool HasSegment(const std::vector<std::string_view>& segments, std::string_view 
     return false;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 std::string ParentPath(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -55,21 +53,18 @@ std::string ParentPath(const std::string& path) {
 
 // "6:0:0:1", the name of a SCSI device's folder: four decimal numbers.
 std::optional<ScsiAddress> ParseScsiAddress(std::string_view segment) {
-    unsigned long long parts[4] = {0, 0, 0, 0};
-    int part = 0;
-    std::size_t digits = 0;
-    for (char c : segment) {
-        if (c == ':') {
-            if (digits == 0 || ++part > 3) return std::nullopt;
-            digits = 0;
-        } else if (c >= '0' && c <= '9' && digits < 18) {
-            parts[part] = parts[part] * 10 + static_cast<unsigned long long>(c - '0');
-            ++digits;
-        } else {
-            return std::nullopt;
-        }
+    unsigned long long parts[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        // A colon after each of the first three numbers; the fourth ends
+        // the name.
+        const bool last = i == 3;
+        const std::size_t colon = segment.find(':');
+        if (last != (colon == std::string_view::npos)) return std::nullopt;
+        const std::optional<unsigned long long> part = DecimalDigits(segment.substr(0, colon));
+        if (!part) return std::nullopt;
+        parts[i] = *part;
+        if (!last) segment.remove_prefix(colon + 1);
     }
-    if (part != 3 || digits == 0) return std::nullopt;
     ScsiAddress address;
     address.host = parts[0];
     address.channel = parts[1];
@@ -108,48 +103,26 @@ std::string DecodeUdevEscapes(const std::string& text) {
 // read when the first property is asked for: most disks never need it.
 class UdevEntry {
 public:
-    explicit UdevEntry(const DiskTextSource& source) : m_source(source) {}
+    explicit UdevEntry(const DiskTextSource& source)
+        : m_text([&source] { return source(DiskText::UdevEntry).value_or(std::string()); }) {}
 
-    std::optional<std::string> Property(const std::string& key) {
-        if (!m_loaded) {
-            m_loaded = true;
-            m_text = m_source(DiskText::UdevEntry).value_or(std::string());
-        }
+    std::optional<std::string> Property(const std::string& key) const {
+        const std::string_view text = m_text.Get();
         const std::string prefix = "E:" + key + "=";
         std::size_t start = 0;
-        while (start < m_text.size()) {
-            std::size_t end = m_text.find('\n', start);
-            if (end == std::string::npos) end = m_text.size();
-            if (m_text.compare(start, prefix.size(), prefix) == 0) {
-                return m_text.substr(start + prefix.size(), end - start - prefix.size());
-            }
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) end = text.size();
+            const std::string_view line = text.substr(start, end - start);
+            if (StartsWith(line, prefix)) return std::string(line.substr(prefix.size()));
             start = end + 1;
         }
         return std::nullopt;
     }
 
 private:
-    const DiskTextSource& m_source;
-    bool m_loaded = false;
-    std::string m_text;
+    OnceReading<std::string> m_text;
 };
-
-// The bus, from the name and the device path first; the vendor and the
-// model are read only when those do not tell.
-template <typename Vendor, typename HasModel>
-DiskBus FindBus(const std::string& name, const std::vector<std::string_view>& segments, Vendor vendor,
-                HasModel hasModel) {
-    if (HasSegment(segments, "usb")) return DiskBus::Usb;
-    if (StartsWith(name, "nvme")) return DiskBus::Nvme;
-    if (StartsWith(name, "mmcblk") || HasSegment(segments, "mmc")) return DiskBus::Mmc;
-    if ((!segments.empty() && IsNumbered(segments.back(), "virtio")) || StartsWith(name, "vd")) {
-        return DiskBus::Virtio;
-    }
-    const std::optional<std::string>& vendorText = vendor();
-    if ((vendorText && *vendorText == "ATA") || HasSegment(segments, "ata")) return DiskBus::Ata;
-    if (vendorText || hasModel()) return DiskBus::Scsi;
-    return DiskBus::Other;
-}
 
 std::optional<unsigned long long> HexNumber(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
@@ -167,6 +140,130 @@ std::optional<std::string> AtaString(const std::string& identify, std::size_t wo
         text.push_back(identify[start + 2 * i]);
     }
     return Clean(text);
+}
+
+// One disk's texts as the steps below read them: the source, and the texts
+// that more than one step draws on, each read when a step first needs it.
+struct DiskReading {
+    explicit DiskReading(const DiskTextSource& textSource)
+        : source(textSource),
+          vendor([&textSource] { return Clean(textSource(DiskText::DeviceVendor)); }),
+          model([&textSource] { return textSource(DiskText::DeviceModel); }),
+          ata([&textSource] {
+              const std::optional<std::string> page = textSource(DiskText::VpdPage89);
+              return page ? AtaIdentityOfVpdPage89(*page) : AtaIdentity();
+          }),
+          udev(textSource) {}
+
+    const DiskTextSource& source;
+    OnceReading<std::optional<std::string>> vendor;  // device/vendor, cleaned
+    OnceReading<std::optional<std::string>> model;   // device/model, as read
+    OnceReading<AtaIdentity> ata;                    // the IDENTIFY data of vpd_pg89
+    UdevEntry udev;
+};
+
+// The bus, from the name and the device path first; the vendor and the
+// model are read only when those do not tell.
+DiskBus FindBus(const std::string& name, const std::vector<std::string_view>& segments, const DiskReading& disk) {
+    if (HasSegment(segments, "usb")) return DiskBus::Usb;
+    if (StartsWith(name, "nvme")) return DiskBus::Nvme;
+    if (StartsWith(name, "mmcblk") || HasSegment(segments, "mmc")) return DiskBus::Mmc;
+    if ((!segments.empty() && IsNumbered(segments.back(), "virtio")) || StartsWith(name, "vd")) {
+        return DiskBus::Virtio;
+    }
+    const std::optional<std::string>& vendor = disk.vendor.Get();
+    if ((vendor && *vendor == "ATA") || HasSegment(segments, "ata")) return DiskBus::Ata;
+    if (vendor || disk.model.Get()) return DiskBus::Scsi;
+    return DiskBus::Other;
+}
+
+// The identity strings of the disk on its bus: the vendor and the model,
+// and the revision or the card's fields where the bus has them.
+void ReadIdentity(const DiskReading& disk, DiskFacts& facts) {
+    const DiskTextSource& source = disk.source;
+    switch (facts.bus) {
+        case DiskBus::Nvme:
+            // The namespace's device is its controller, which holds the
+            // identity strings.
+            facts.model = Clean(disk.model.Get());
+            break;
+        case DiskBus::Virtio:
+            break;
+        case DiskBus::Ata:
+            // The SCSI model of a libata disk is the ATA model cut to 16
+            // characters. The ATA Information page has the whole of it, as
+            // has udev; the page comes first, so that the model is the same
+            // with and without the udev database.
+            facts.vendor = disk.vendor.Get();
+            facts.model = disk.ata.Get().model;
+            if (!facts.model) {
+                if (const std::optional<std::string> encoded = disk.udev.Property("ID_MODEL_ENC")) {
+                    facts.model = Clean(DecodeUdevEscapes(*encoded));
+                }
+            }
+            if (!facts.model) facts.model = Clean(disk.model.Get());
+            break;
+        case DiskBus::Scsi:
+            facts.vendor = disk.vendor.Get();
+            facts.model = Clean(disk.model.Get());
+            break;
+        case DiskBus::Usb:
+            facts.vendor = disk.vendor.Get();
+            facts.model = Clean(disk.model.Get());
+            facts.revision = Clean(source(DiskText::DeviceRevision));
+            break;
+        case DiskBus::Mmc:
+            facts.model = Clean(source(DiskText::DeviceName));
+            facts.cardManufacturer = HexNumber(source(DiskText::CardManufacturer));
+            facts.cardOem = HexNumber(source(DiskText::CardOem));
+            facts.cardHardwareRevision = HexNumber(source(DiskText::CardHardwareRevision));
+            facts.cardFirmwareRevision = HexNumber(source(DiskText::CardFirmwareRevision));
+            break;
+        case DiskBus::Other:
+            facts.vendor = disk.vendor.Get();
+            facts.model = Clean(disk.model.Get());
+            if (!facts.model) facts.model = Clean(source(DiskText::DeviceName));
+            break;
+    }
+}
+
+// The first source that gives a serial; each is read only when those
+// before it gave none. A SCSI VPD page is read only from a disk behind
+// SCSI (SATA through libata, SAS, virtio-scsi, USB storage), the only buses
+// that have one: the kernel answers it from the copy it made when it found
+// the disk, but it is the one read the disk's own state could hold up, so
+// no other disk is asked for it (disk_facts.h).
+std::optional<std::string> FindSerial(const DiskReading& disk, DiskBus bus) {
+    const DiskTextSource& source = disk.source;
+    const bool hasVpdPages = bus == DiskBus::Ata || bus == DiskBus::Scsi || bus == DiskBus::Usb;
+    const auto vpdSerial = [&]() -> std::optional<std::string> {
+        if (!hasVpdPages) return std::nullopt;
+        const std::optional<std::string> page = source(DiskText::VpdPage80);
+        if (!page) return std::nullopt;
+        return SerialOfVpdPage80(*page);
+    };
+    const auto first = [](std::initializer_list<std::function<std::optional<std::string>()>> sources) {
+        for (const auto& read : sources) {
+            if (std::optional<std::string> serial = Clean(read())) return serial;
+        }
+        return std::optional<std::string>();
+    };
+    if (bus == DiskBus::Usb) {
+        return first({[&] { return source(DiskText::UsbDeviceSerial); },
+                      [&] { return disk.udev.Property("ID_SERIAL_SHORT"); }, vpdSerial});
+    }
+    return first({[&] { return source(DiskText::BlockSerial); }, [&] { return source(DiskText::DeviceSerial); },
+                  vpdSerial, [&] { return bus == DiskBus::Ata ? disk.ata.Get().serial : std::nullopt; },
+                  [&] { return disk.udev.Property("ID_SERIAL_SHORT"); },
+                  [&] { return disk.udev.Property("ID_SERIAL"); }});
+}
+
+// What the instance of a disk without a serial is made of: the world wide
+// name where the kernel shows one, and the size.
+void ReadFallbackInstance(const DiskTextSource& source, DiskFacts& facts) {
+    facts.wwid = Clean(source(DiskText::BlockWwid));
+    if (!facts.wwid) facts.wwid = Clean(source(DiskText::DeviceWwid));
+    facts.size = Clean(source(DiskText::Size));
 }
 
 }  // namespace
@@ -201,110 +298,11 @@ DiskFacts DiskFactsFromTexts(const std::string& name, const std::string& deviceP
     const std::vector<std::string_view> segments = PathSegments(devicePath);
     if (!segments.empty()) facts.scsiAddress = ParseScsiAddress(segments.back());
 
-    // device/vendor and device/model, each read once when first needed.
-    std::optional<std::optional<std::string>> vendorRead;
-    const auto vendorText = [&]() -> const std::optional<std::string>& {
-        if (!vendorRead) vendorRead = Clean(source(DiskText::DeviceVendor));
-        return *vendorRead;
-    };
-    std::optional<std::optional<std::string>> modelRead;
-    const auto modelText = [&]() -> const std::optional<std::string>& {
-        if (!modelRead) modelRead = source(DiskText::DeviceModel);
-        return *modelRead;
-    };
-    facts.bus = FindBus(name, segments, vendorText, [&] { return modelText().has_value(); });
-    UdevEntry udev(source);
-
-    std::optional<AtaIdentity> ataIdentity;
-    const auto ata = [&]() -> const AtaIdentity& {
-        if (!ataIdentity) {
-            const std::optional<std::string> page = source(DiskText::VpdPage89);
-            ataIdentity = page ? AtaIdentityOfVpdPage89(*page) : AtaIdentity();
-        }
-        return *ataIdentity;
-    };
-
-    switch (facts.bus) {
-        case DiskBus::Nvme:
-            // The namespace's device is its controller, which holds the
-            // identity strings.
-            facts.model = Clean(modelText());
-            break;
-        case DiskBus::Virtio:
-            break;
-        case DiskBus::Ata:
-            // The SCSI model of a libata disk is the ATA model cut to 16
-            // characters. The ATA Information page has the whole of it, as
-            // has udev; the page comes first, so that the model is the same
-            // with and without the udev database.
-            facts.vendor = vendorText();
-            facts.model = ata().model;
-            if (!facts.model) {
-                if (const std::optional<std::string> encoded = udev.Property("ID_MODEL_ENC")) {
-                    facts.model = Clean(DecodeUdevEscapes(*encoded));
-                }
-            }
-            if (!facts.model) facts.model = Clean(modelText());
-            break;
-        case DiskBus::Scsi:
-            facts.vendor = vendorText();
-            facts.model = Clean(modelText());
-            break;
-        case DiskBus::Usb:
-            facts.vendor = vendorText();
-            facts.model = Clean(modelText());
-            facts.revision = Clean(source(DiskText::DeviceRevision));
-            break;
-        case DiskBus::Mmc:
-            facts.model = Clean(source(DiskText::DeviceName));
-            facts.cardManufacturer = HexNumber(source(DiskText::CardManufacturer));
-            facts.cardOem = HexNumber(source(DiskText::CardOem));
-            facts.cardHardwareRevision = HexNumber(source(DiskText::CardHardwareRevision));
-            facts.cardFirmwareRevision = HexNumber(source(DiskText::CardFirmwareRevision));
-            break;
-        case DiskBus::Other:
-            facts.vendor = vendorText();
-            facts.model = Clean(modelText());
-            if (!facts.model) facts.model = Clean(source(DiskText::DeviceName));
-            break;
-    }
-
-    // The first source that gives a serial; each is read only when those
-    // before it gave none. A SCSI VPD page is read only from a disk behind
-    // SCSI (SATA through libata, SAS, virtio-scsi, USB storage), the only
-    // buses that have one: the kernel answers it from the copy it made when
-    // it found the disk, but it is the one read the disk's own state could
-    // hold up, so no other disk is asked for it (disk_facts.h).
-    const bool hasVpdPages = facts.bus == DiskBus::Ata || facts.bus == DiskBus::Scsi || facts.bus == DiskBus::Usb;
-    const auto vpdSerial = [&]() -> std::optional<std::string> {
-        if (!hasVpdPages) return std::nullopt;
-        const std::optional<std::string> page = source(DiskText::VpdPage80);
-        if (!page) return std::nullopt;
-        return SerialOfVpdPage80(*page);
-    };
-    const auto first = [](std::initializer_list<std::function<std::optional<std::string>()>> sources) {
-        for (const auto& read : sources) {
-            if (std::optional<std::string> serial = Clean(read())) return serial;
-        }
-        return std::optional<std::string>();
-    };
-    if (facts.bus == DiskBus::Usb) {
-        facts.serial = first({[&] { return source(DiskText::UsbDeviceSerial); },
-                              [&] { return udev.Property("ID_SERIAL_SHORT"); }, vpdSerial});
-    } else {
-        facts.serial = first({[&] { return source(DiskText::BlockSerial); },
-                              [&] { return source(DiskText::DeviceSerial); }, vpdSerial,
-                              [&] { return facts.bus == DiskBus::Ata ? ata().serial : std::nullopt; },
-                              [&] { return udev.Property("ID_SERIAL_SHORT"); },
-                              [&] { return udev.Property("ID_SERIAL"); }});
-    }
-
-    // The instance of a disk without a serial is made of these.
-    if (!facts.serial) {
-        facts.wwid = Clean(source(DiskText::BlockWwid));
-        if (!facts.wwid) facts.wwid = Clean(source(DiskText::DeviceWwid));
-        facts.size = Clean(source(DiskText::Size));
-    }
+    const DiskReading disk(source);
+    facts.bus = FindBus(name, segments, disk);
+    ReadIdentity(disk, facts);
+    facts.serial = FindSerial(disk, facts.bus);
+    if (!facts.serial) ReadFallbackInstance(source, facts);
     return facts;
 }
 

@@ -2,24 +2,13 @@
 
 #include <new>
 
+#include "platform/ascii_text.h"
 #include "platform/com/wbem_interfaces.h"
 #include "platform/provider/machine_class.h"
 
 namespace kelvo_com {
 
 namespace {
-
-// WMI class names compare without regard to letter case.
-bool SameClassName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 const MachineClass* FindClass(const std::string& className) {
     static const MachineClass* const tables[] = {
@@ -33,7 +22,8 @@ const MachineClass* FindClass(const std::string& className) {
         &Win32BiosClass(),
     };
     for (const MachineClass* table : tables) {
-        if (SameClassName(table->name, className)) return table;
+        // WMI class names compare without regard to letter case.
+        if (EqualsIgnoringAsciiCase(table->name, className)) return table;
     }
     return nullptr;
 }

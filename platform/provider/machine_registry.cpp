@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <new>
 
+#include "platform/ascii_text.h"
 #include "platform/com/registry.h"
 #include "platform/com/utf_text.h"
 #include "platform/provider/machine_files.h"

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/ascii_text.h"
 #include "platform/provider/file_access.h"
 
 namespace kelvo_com {
@@ -93,7 +94,7 @@ std::optional<std::string> MachineRoot::RelativeToRoot(const std::string& resolv
     }
     const std::string path = WithoutTrailingSlashes(resolved);
     if (path == base) return std::string();
-    if (path.compare(0, base.size() + 1, base + "/") != 0) return std::nullopt;
+    if (!StartsWith(path, base + "/")) return std::nullopt;
     return path.substr(base.size() + 1);
 }
 

@@ -1,22 +1,37 @@
 #include "platform/provider/machine_text.h"
 
+#include <charconv>
 #include <cstdint>
+#include <system_error>
+
+#include "platform/ascii_text.h"
 
 namespace kelvo_com {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// The whole of text as a number of its type in base, or nothing: digits
+// alone, after a '-' only where the type is signed, with no blank, no '+'
+// and no "0x" before them, nothing after them, and nothing past the type's
+// range.
+template <typename Number>
+std::optional<Number> WholeNumber(std::string_view text, int base) {
+    Number value = 0;
+    const char* const end = text.data() + text.size();
+    const std::from_chars_result result = std::from_chars(text.data(), end, value, base);
+    if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
+    return value;
+}
 
 }  // namespace
 
 std::string_view TrimBlanksView(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
+    while (begin < end && IsAsciiBlank(text[begin])) ++begin;
+    while (end > begin && IsAsciiBlank(text[end - 1])) --end;
     return text.substr(begin, end - begin);
 }
 
@@ -33,9 +48,7 @@ std::string WithoutControlCharacters(std::string_view text) {
 
 std::string UpperAscii(const std::string& text) {
     std::string out = text;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : out) c = AsciiUpper(c);
     return out;
 }
 
@@ -54,46 +67,24 @@ WmiValue Int32OrNull(const std::optional<long long>& number) {
     return WmiValue::Int32(static_cast<int32_t>(*number));
 }
 
+std::optional<unsigned long long> DecimalDigits(std::string_view text) {
+    return WholeNumber<unsigned long long>(text, 10);
+}
+
 std::optional<long long> ParseDecimal(std::string_view text) {
-    const std::string_view digits = TrimBlanksView(text);
-    if (digits.empty() || digits.size() > 18) return std::nullopt;
-    long long value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    const std::string_view number = TrimBlanksView(text);
+    if (!number.empty() && number[0] == '-') return std::nullopt;
+    return WholeNumber<long long>(number, 10);
 }
 
 std::optional<long long> ParseSignedDecimal(std::string_view text) {
-    const std::string_view trimmed = TrimBlanksView(text);
-    if (!trimmed.empty() && trimmed[0] == '-') {
-        const std::optional<long long> magnitude = ParseDecimal(trimmed.substr(1));
-        if (!magnitude) return std::nullopt;
-        return -*magnitude;
-    }
-    return ParseDecimal(trimmed);
+    return WholeNumber<long long>(TrimBlanksView(text), 10);
 }
 
 std::optional<unsigned long long> ParseHex(std::string_view text) {
     std::string_view digits = TrimBlanksView(text);
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
-    if (digits.empty() || digits.size() > 16) return std::nullopt;
-    unsigned long long value = 0;
-    for (char c : digits) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = (value << 4) | digit;
-    }
-    return value;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+    return WholeNumber<unsigned long long>(digits, 16);
 }
 
 }  // namespace kelvo_com

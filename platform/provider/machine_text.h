@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/com_export.h"
 #include "platform/com/wmi_provider.h"
 
 namespace kelvo_com {
@@ -33,11 +34,16 @@ WmiValue TextOrNull(const std::optional<std::string>& text);
 // when there is no number or it does not fit.
 WmiValue Int32OrNull(const std::optional<long long>& number);
 
-// An unsigned decimal number ("4"), or nothing for anything else.
-std::optional<long long> ParseDecimal(std::string_view text);
-// A decimal number with an optional '-' ("-1"), or nothing.
-std::optional<long long> ParseSignedDecimal(std::string_view text);
-// A hexadecimal number with or without "0x" ("0x1003"), or nothing.
-std::optional<unsigned long long> ParseHex(std::string_view text);
+// Numbers as sysfs and procfs write them. Each takes the whole text or
+// nothing: no '+', nothing after the digits but blanks, nothing past the
+// type's range.
+// Decimal digits alone ("4"), nothing else: no blank, no sign.
+KELVO_COM_API std::optional<unsigned long long> DecimalDigits(std::string_view text);
+// An unsigned decimal number between blanks (" 4\n").
+KELVO_COM_API std::optional<long long> ParseDecimal(std::string_view text);
+// A decimal number with an optional '-' ("-1"), between blanks.
+KELVO_COM_API std::optional<long long> ParseSignedDecimal(std::string_view text);
+// A hexadecimal number with or without "0x" ("0x1003"), between blanks.
+KELVO_COM_API std::optional<unsigned long long> ParseHex(std::string_view text);
 
 }  // namespace kelvo_com

@@ -1,7 +1,8 @@
 // A reading of the machine made when it is first needed, and only once:
 // what several deferred property values draw on (the facts of one disk, the
-// names of the processor packages). The values share it; it may be asked
-// from several threads at once.
+// names of the processor packages), and the texts of one disk that several
+// steps of its facts draw on. The values share it; it may be asked from
+// several threads at once.
 #pragma once
 
 #include <functional>

@@ -5,6 +5,7 @@
 #include <utility>
 #include <string_view>
 
+#include "platform/ascii_text.h"
 #include "platform/provider/machine_text.h"
 
 namespace kelvo_com {
@@ -16,7 +17,7 @@ const char kCpuInfoFile[] = "proc/cpuinfo";
 
 // cpu0, cpu1, ... (not cpufreq, cpuidle).
 std::optional<long long> CpuNumber(const std::string& name) {
-    if (name.size() <= 3 || name.compare(0, 3, "cpu") != 0) return std::nullopt;
+    if (name.size() <= 3 || !StartsWith(name, "cpu")) return std::nullopt;
     return ParseDecimal(std::string_view(name).substr(3));
 }
 

@@ -5,18 +5,11 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/ascii_text.h"
+
 namespace kelvo_test {
 
 namespace {
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 std::string CallLine(const PlatformCall& call, HRESULT answer) {
     std::string line = kelvo_com::PlatformStepName(call.step);
@@ -81,9 +74,9 @@ StepRule& StepRule::OnOccurrence(int n) {
 
 bool StepRule::Matches(const PlatformCall& call, int occurrence) const {
     if (call.step != m_step) return false;
-    if (!m_anyClass && !SameName(call.className, m_className)) return false;
+    if (!m_anyClass && !EqualsIgnoringAsciiCase(call.className, m_className)) return false;
     if (!m_anyIndex && call.index != m_index) return false;
-    if (!m_anyName && (call.args.empty() || !SameName(call.args[0], m_propertyName))) return false;
+    if (!m_anyName && (call.args.empty() || !EqualsIgnoringAsciiCase(call.args[0], m_propertyName))) return false;
     if (m_occurrence != 0 && occurrence != m_occurrence) return false;
     return true;
 }
@@ -101,7 +94,7 @@ ScriptedProvider::~ScriptedProvider() {
 
 ScriptedProvider::ScriptedClass& ScriptedProvider::ClassLocked(const std::string& className) {
     for (ScriptedClass& scripted : m_classes) {
-        if (SameName(scripted.name, className)) return scripted;
+        if (EqualsIgnoringAsciiCase(scripted.name, className)) return scripted;
     }
     m_classes.push_back(ScriptedClass{className, {}});
     return m_classes.back();
@@ -109,7 +102,7 @@ ScriptedProvider::ScriptedClass& ScriptedProvider::ClassLocked(const std::string
 
 const ScriptedProvider::ScriptedClass* ScriptedProvider::FindClassLocked(const std::string& className) const {
     for (const ScriptedClass& scripted : m_classes) {
-        if (SameName(scripted.name, className)) return &scripted;
+        if (EqualsIgnoringAsciiCase(scripted.name, className)) return &scripted;
     }
     return nullptr;
 }
@@ -171,7 +164,7 @@ HRESULT ScriptedProvider::QueryClass(const std::string& className, std::vector<W
 
 ScriptedProvider::ScriptedKey* ScriptedProvider::FindKeyLocked(const std::string& path) {
     for (ScriptedKey& key : m_keys) {
-        if (SameName(key.path, path)) return &key;
+        if (EqualsIgnoringAsciiCase(key.path, path)) return &key;
     }
     return nullptr;
 }
@@ -190,7 +183,7 @@ void ScriptedProvider::SetRegistryValue(const std::string& keyPath, const std::s
         key = &m_keys.back();
     }
     for (auto& value : key->values) {
-        if (SameName(value.first, name)) {
+        if (EqualsIgnoringAsciiCase(value.first, name)) {
             value.second = text;
             return;
         }
@@ -278,7 +271,7 @@ LONG ScriptedProvider::ReadRegistryValue(const std::string& keyPath, const std::
     const ScriptedKey* key = FindKeyLocked(keyPath);
     if (key == nullptr) return ERROR_FILE_NOT_FOUND;
     for (const auto& scripted : key->values) {
-        if (SameName(scripted.first, name)) {
+        if (EqualsIgnoringAsciiCase(scripted.first, name)) {
             value->type = REG_SZ;
             value->text = scripted.second;
             return ERROR_SUCCESS;
