@@ -14,12 +14,13 @@
 //   ends, is six pairs of hexadecimal digits joined by ':' and not all
 //   zero; it is then that address in upper case;
 // - IPEnabled is FALSE for a port, else the lowest bit of flags read as
-//   hexadecimal (with or without 0x, at most 16 digits), and null when the
-//   flags are missing or no such number;
-// - the index is the decimal number of ifindex (at most 18 digits, blanks
-//   at the ends allowed), else none.
+//   hexadecimal (with or without 0x, any number of digits whose value fits
+//   in 64 bits), and null when the flags are missing or no such number;
+// - the index is the decimal number of ifindex (any number of digits whose
+//   value fits in a long long, blanks at the ends allowed), else none.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,15 +63,18 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// A decimal number of 1 to 18 digits between blanks.
+// A decimal number between blanks, of digits alone, that a long long holds.
 std::optional<long long> Decimal(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     const std::string_view digits = Trimmed(*text);
-    if (digits.empty() || digits.size() > 18) return std::nullopt;
+    if (digits.empty()) return std::nullopt;
+    constexpr long long kMost = std::numeric_limits<long long>::max();
     long long value = 0;
     for (char c : digits) {
         if (!IsDigit(c)) return std::nullopt;
-        value = value * 10 + (c - '0');
+        const int digit = c - '0';
+        if (value > (kMost - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
     }
     return value;
 }
@@ -79,10 +83,13 @@ std::optional<bool> LowestBitOfHex(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     std::string_view digits = Trimmed(*text);
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
-    if (digits.empty() || digits.size() > 16) return std::nullopt;
+    if (digits.empty()) return std::nullopt;
     for (char c : digits) {
         if (!IsHexDigit(c)) return std::nullopt;
     }
+    // Leading zeros aside, 64 bits hold 16 hexadecimal digits.
+    const std::size_t significant = digits.find_first_not_of('0');
+    if (significant != std::string_view::npos && digits.size() - significant > 16) return std::nullopt;
     const char last = digits.back();
     const int value = IsDigit(last) ? last - '0' : (last | 0x20) - 'a' + 10;
     return (value & 1) != 0;
