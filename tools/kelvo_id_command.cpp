@@ -209,28 +209,36 @@ int PrintIdentity(const Options& options, const SizedExports& exports, FILE* out
 }
 
 // The key file's bytes, at most one more than a key may have, so that a file
-// too long is told as such without reading it all. False with a message when
-// it cannot be read.
-bool ReadKeyFile(const char* path, std::vector<unsigned char>* key, FILE* err) {
+// too long is told as such without reading it all. A status to end with, and
+// its message, when it cannot be read: memory that ran out as the C library
+// opened or read it (ENOMEM) is told as such, any other failure is the key
+// file's.
+std::optional<int> ReadKeyFile(const char* path, std::vector<unsigned char>* key, FILE* err) {
+    errno = 0;
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        std::fprintf(err, "kelvo-id: cannot read the key file '%s': %s\n", path, std::strerror(errno));
-        return false;
+        const int error = errno;
+        if (error == ENOMEM) return Fail(err, KELVO_E_OUT_OF_MEMORY);
+        std::fprintf(err, "kelvo-id: cannot read the key file '%s': %s\n", path, std::strerror(error));
+        return kExitUsage;
     }
     key->resize(KELVO_FINGERPRINT_KEY_MAX + 1);
+    errno = 0;
     const size_t size = std::fread(key->data(), 1, key->size(), file);
     const bool failed = std::ferror(file) != 0;
+    const int readError = errno;
     std::fclose(file);
     key->resize(size);
     if (failed) {
+        if (readError == ENOMEM) return Fail(err, KELVO_E_OUT_OF_MEMORY);
         std::fprintf(err, "kelvo-id: cannot read the key file '%s'\n", path);
-        return false;
+        return kExitUsage;
     }
     if (size == 0 || size > KELVO_FINGERPRINT_KEY_MAX) {
         std::fprintf(err, "kelvo-id: the key file '%s' must hold 1 to %d bytes\n", path, KELVO_FINGERPRINT_KEY_MAX);
-        return false;
+        return kExitUsage;
     }
-    return true;
+    return std::nullopt;
 }
 
 // Overwrites the key before its memory goes back.
@@ -257,7 +265,7 @@ std::string PartTags(unsigned parts) {
 
 int PrintFingerprint(const Options& options, const SizedExports& exports, FILE* out, FILE* err) {
     std::vector<unsigned char> key;
-    if (!ReadKeyFile(options.keyFile, &key, err)) return kExitUsage;
+    if (const std::optional<int> unread = ReadKeyFile(options.keyFile, &key, err)) return *unread;
     std::vector<std::string> texts;
     const int result = ReadSizedTexts(
         1,
