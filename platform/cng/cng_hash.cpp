@@ -12,12 +12,14 @@
 #include <new>
 #include <string_view>
 
+#include "platform/cng/libcrypto_errors.h"
 #include "platform/com/platform_call_seam.h"
 
 namespace {
 
 using kelvo_com::AskProvider;
 using kelvo_com::HexArg;
+using kelvo_com::LibcryptoErrorScope;
 using kelvo_com::PlatformStep;
 using kelvo_com::PointerArg;
 using kelvo_com::StepArgs;
@@ -74,19 +76,22 @@ CngHash* HashOf(BCRYPT_HASH_HANDLE handle) {
 
 // An unkeyed HMAC-SHA-256 context; null when libcrypto cannot give one.
 EVP_MAC_CTX* NewHmacSha256(NTSTATUS* pStatus) {
+    LibcryptoErrorScope errors;
     // libcrypto makes its default library context once, at its first use.
     // When memory runs out there, the fetch below would take the context it
     // failed to make, without its locks, and crash; asked first, libcrypto
-    // says it has none (and keeps saying so in this process). A fetch that
-    // fails later for want of memory libcrypto reports as an algorithm it
-    // cannot find, so that failure stays STATUS_NOT_FOUND.
+    // says it has none (and keeps saying so in this process).
     if (OSSL_LIB_CTX_get0_global_default() == nullptr) {
         *pStatus = STATUS_NO_MEMORY;
         return nullptr;
     }
+    // A fetch (of HMAC here, of SHA-256 as the digest is set) fails alike
+    // for an algorithm libcrypto has not and for memory that ran out as it
+    // loaded its provider; only the errors it reported on the way tell
+    // the two apart.
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
     if (mac == nullptr) {
-        *pStatus = STATUS_NOT_FOUND;
+        *pStatus = errors.MemoryRanOut() ? STATUS_NO_MEMORY : STATUS_NOT_FOUND;
         return nullptr;
     }
     EVP_MAC_CTX* context = EVP_MAC_CTX_new(mac);
@@ -100,7 +105,7 @@ EVP_MAC_CTX* NewHmacSha256(NTSTATUS* pStatus) {
                                  OSSL_PARAM_construct_end()};
     if (EVP_MAC_CTX_set_params(context, params) != 1) {
         EVP_MAC_CTX_free(context);
-        *pStatus = STATUS_NOT_FOUND;
+        *pStatus = errors.MemoryRanOut() ? STATUS_NO_MEMORY : STATUS_NOT_FOUND;
         return nullptr;
     }
     *pStatus = STATUS_SUCCESS;
@@ -166,6 +171,7 @@ NTSTATUS WINAPI BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDL
 
     auto* hash = new (std::nothrow) CngHash;
     if (hash == nullptr) return STATUS_NO_MEMORY;
+    const LibcryptoErrorScope errors;
     hash->context = EVP_MAC_CTX_dup(algorithm->unkeyed);
     // libcrypto takes a null key as "keep the key set before", so an empty
     // key is passed as an empty array.
@@ -189,7 +195,9 @@ NTSTATUS WINAPI BCryptHashData(BCRYPT_HASH_HANDLE hHash, PUCHAR pbInput, ULONG c
     if (hash == nullptr || hash->finished) return STATUS_INVALID_HANDLE;
     if ((pbInput == nullptr && cbInput != 0) || dwFlags != 0) return STATUS_INVALID_PARAMETER;
     if (cbInput == 0) return STATUS_SUCCESS;
-    return EVP_MAC_update(hash->context, pbInput, cbInput) == 1 ? STATUS_SUCCESS : STATUS_INTERNAL_ERROR;
+    LibcryptoErrorScope errors;
+    if (EVP_MAC_update(hash->context, pbInput, cbInput) == 1) return STATUS_SUCCESS;
+    return errors.MemoryRanOut() ? STATUS_NO_MEMORY : STATUS_INTERNAL_ERROR;
 }
 
 NTSTATUS WINAPI BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULONG cbOutput, ULONG dwFlags) {
@@ -201,9 +209,14 @@ NTSTATUS WINAPI BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULON
     if (pbOutput == nullptr || cbOutput != kSha256Length || dwFlags != 0) return STATUS_INVALID_PARAMETER;
     size_t nWritten = 0;
     hash->finished = true;
-    if (EVP_MAC_final(hash->context, pbOutput, &nWritten, cbOutput) != 1 || nWritten != kSha256Length) {
-        return STATUS_INTERNAL_ERROR;
+    // HMAC's final step copies the digest's context, and libcrypto's
+    // SHA-256 reports a copy that found no memory only as a copy that
+    // failed; that failure stays STATUS_INTERNAL_ERROR.
+    LibcryptoErrorScope errors;
+    if (EVP_MAC_final(hash->context, pbOutput, &nWritten, cbOutput) != 1) {
+        return errors.MemoryRanOut() ? STATUS_NO_MEMORY : STATUS_INTERNAL_ERROR;
     }
+    if (nWritten != kSha256Length) return STATUS_INTERNAL_ERROR;
     return STATUS_SUCCESS;
 }
 

@@ -17,10 +17,13 @@
 // A handle that is null or not one of the stand-in's gives
 // STATUS_INVALID_HANDLE; running out of memory gives STATUS_NO_MEMORY, and a
 // failure inside libcrypto STATUS_INTERNAL_ERROR (STATUS_NOT_FOUND when it
-// has no HMAC or SHA-256, as with a broken configuration, and when memory
-// ran out as libcrypto set itself up: it tells the two apart no more than
-// by saying that it found no algorithm). Each handle may be used from one
-// thread at a time; different handles from any.
+// has no HMAC or SHA-256, as with a broken configuration). libcrypto's own
+// failures are memory running out only where its error queue says so
+// (libcrypto_errors.h): at a few points of its set-up, and as HMAC's final
+// step copies SHA-256's state, it fails without saying why, and the status
+// is then STATUS_NOT_FOUND, or STATUS_INTERNAL_ERROR for the final step. The
+// calls leave the thread's error queue as they found it. Each handle may be
+// used from one thread at a time; different handles from any.
 #pragma once
 
 #include "platform/com/com_types.h"

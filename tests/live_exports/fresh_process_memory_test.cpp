@@ -5,7 +5,9 @@
 // longer reaches. The first call does work no later one does (the stand-in's
 // first object, the live provider's set-up), so warm calls alone would not
 // find what fails there. kelvo-id is run the same way, a fresh program per
-// failure point.
+// failure point, for the identity (--all), the fingerprint and a comparison
+// (each with a key file, which the C library may fail to open or read for
+// want of memory).
 //
 // No call may end the process: the sized exports give KELVO_E_OUT_OF_MEMORY
 // with nothing written, or their whole answer; the original four give 0 or
@@ -17,6 +19,7 @@
 // from a library that has done nothing yet.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <openssl/err.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +37,7 @@
 #include "exports/kelvo.h"
 #include "platform/com/wmi_provider.h"
 #include "tests/common/failing_malloc.h"
+#include "tools/kelvo_id_command.h"
 
 #if defined(KELVO_ALLOCATOR_REPLACED_BY_SANITIZER)
 // The failing allocator is not built; the tests say so and are skipped.
@@ -50,6 +54,7 @@ struct ChildReport {
     int result = -1;       // the export's result; kThrew for an exception
     bool untouched = true;  // no output written
     int comInitCount = -1;  // the thread's COM state after the call
+    bool cryptoErrorsLeft = false;  // libcrypto's error queue after the call
     char texts[3][8192] = {};
 };
 
@@ -68,6 +73,7 @@ enum class Export {
     MacIDBuf,
     MachineKind,
     Fingerprint,
+    FingerprintAgain,  // a second call, libcrypto set up by the first
 };
 
 struct ExportCase {
@@ -83,6 +89,7 @@ const ExportCase kExports[] = {
     {Export::MacIDBuf, "GetMacIDBuf", 1, true},
     {Export::MachineKind, "KelvoGetMachineKind", 2, true},
     {Export::Fingerprint, "KelvoGetFingerprint", 1, true},
+    {Export::FingerprintAgain, "KelvoGetFingerprintAgain", 1, true},
     {Export::HardwareID, "GetHardwareID", 3, false},
     {Export::HardwareIDA, "GetHardwareIDA", 3, false},
     {Export::HardwareIDAEx, "GetHardwareIDAEx", 3, false},
@@ -96,6 +103,13 @@ void CallInChild(const ExportCase& exported, long failFrom, ChildReport* report)
     for (auto& buffer : buffers) std::memset(buffer, kFill, sizeof buffer);
     KELVO_SIZE sizes[3] = {kBufferSize, kBufferSize, kBufferSize};
     CString strings[3];  // empty strings allocate nothing
+    static const char key[] = "an application's key";
+    if (exported.which == Export::FingerprintAgain) {
+        static char first[kBufferSize];
+        KELVO_SIZE cbFirst = sizeof first;
+        report->result = KelvoGetFingerprint(key, sizeof key - 1, first, &cbFirst);
+        if (report->result != KELVO_OK) return;
+    }
 
     KelvoTestFailAllocationsFrom(failFrom);
     try {
@@ -118,11 +132,10 @@ void CallInChild(const ExportCase& exported, long failFrom, ChildReport* report)
                 report->result = KelvoGetMachineKind(buffers[0], &sizes[0], buffers[1], &sizes[1], &flags);
                 break;
             }
-            case Export::Fingerprint: {
-                static const char key[] = "an application's key";
+            case Export::Fingerprint:
+            case Export::FingerprintAgain:
                 report->result = KelvoGetFingerprint(key, sizeof key - 1, buffers[0], &sizes[0]);
                 break;
-            }
         }
     } catch (const std::bad_alloc&) {
         report->result = kThrew;
@@ -132,6 +145,9 @@ void CallInChild(const ExportCase& exported, long failFrom, ChildReport* report)
     report->allocations = KelvoTestAllocationsCounted();
     KelvoTestFailAllocationsFrom(0);
     report->comInitCount = kelvo_com::CurrentApartment().initCount;
+    if (exported.which == Export::Fingerprint || exported.which == Export::FingerprintAgain) {
+        report->cryptoErrorsLeft = ERR_peek_error() != 0;
+    }
 
     for (int i = 0; i < exported.outputs; ++i) {
         const char* text = exported.which == Export::HardwareID ? strings[i].GetString() : buffers[i];
@@ -222,6 +238,8 @@ TEST_P(FreshExportMemoryTest, FirstCallSurvivesEveryFailurePoint) {
     ASSERT_GT(reference.report.allocations, 0);
 
     long n = 1;
+    long outOfMemory = 0;  // points whose call said that memory ran out
+    long hashesFailed = 0;
     for (; n < kMostAllocations; ++n) {
         SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
         const ChildOutcome outcome = RunExportInChild(exported, n);
@@ -230,10 +248,19 @@ TEST_P(FreshExportMemoryTest, FirstCallSurvivesEveryFailurePoint) {
         const ChildReport& report = outcome.report;
         EXPECT_EQ(0, report.comInitCount) << "COM on the thread as it was";
         const bool full = report.allocations < n;
-        // libcrypto tells no failure of its own set-up (loading its provider,
-        // fetching HMAC) for want of memory from one for want of the
-        // algorithm, so the fingerprint may say the hashes failed.
-        const bool hashFailed = exported.which == Export::Fingerprint && report.result == KELVO_E_HASH_FAILED;
+        // Memory that runs out inside libcrypto is told by the errors it
+        // reports. Where it reports none, or others only, the fingerprint
+        // says that the hashes failed: as it sets itself up in a process's
+        // first call (its default context, its provider, the fetches of HMAC
+        // and SHA-256), and in any call as HMAC's final step copies SHA-256's
+        // context.
+        const bool fingerprint = exported.which == Export::Fingerprint || exported.which == Export::FingerprintAgain;
+        const bool hashFailed = fingerprint && report.result == KELVO_E_HASH_FAILED;
+        if (fingerprint) {
+            EXPECT_FALSE(report.cryptoErrorsLeft) << "libcrypto's errors left on the thread";
+        }
+        if (report.result == KELVO_E_OUT_OF_MEMORY) ++outOfMemory;
+        if (report.result == KELVO_E_HASH_FAILED) ++hashesFailed;
         if (exported.sized) {
             ASSERT_TRUE(report.result == KELVO_OK || report.result == KELVO_E_OUT_OF_MEMORY || hashFailed)
                 << report.result;
@@ -257,16 +284,21 @@ TEST_P(FreshExportMemoryTest, FirstCallSurvivesEveryFailurePoint) {
         if (full) break;
     }
     ASSERT_LT(n, kMostAllocations);
-    std::printf("%s: a fresh child for each of %ld failure points, the last past the call's %ld allocations\n",
+    std::printf("%s: a fresh child for each of %ld failure points, the last past the call's %ld allocations",
                 exported.name, n, reference.report.allocations);
+    if (exported.sized) std::printf("; KELVO_E_OUT_OF_MEMORY at %ld", outOfMemory);
+    if (exported.which == Export::Fingerprint || exported.which == Export::FingerprintAgain) {
+        std::printf(", KELVO_E_HASH_FAILED at %ld", hashesFailed);
+    }
+    std::printf("\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryExport, FreshExportMemoryTest, ::testing::ValuesIn(kExports),
                          [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
-// The output and exit status of kelvo-id --all, run with the failing
-// allocator preloaded and allocations failing from failFrom (0: none); the
-// allocations it asked for in *allocations.
+// The output and exit status of one kelvo-id run with the failing allocator
+// preloaded and allocations failing from failFrom on (0: none), and the
+// allocations it asked for.
 struct KelvoIdRun {
     bool exited = false;
     int status = -1;
@@ -274,16 +306,29 @@ struct KelvoIdRun {
     long allocations = -1;
 };
 
-KelvoIdRun RunKelvoId(long failFrom) {
-    KelvoIdRun run;
+// A kelvo-id started, whose output is collected by FinishKelvoId. What it
+// writes fits a pipe's buffer, so several may run before any is collected.
+struct StartedKelvoId {
+    pid_t pid = -1;
+    int outFd = -1;
+    int countFd = -1;
+};
+
+StartedKelvoId StartKelvoId(const std::vector<std::string>& args, long failFrom,
+                            const char* opensslConfig = nullptr) {
+    StartedKelvoId started;
     int outPipe[2];
     int countPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(countPipe) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return run;
+        return started;
     }
     const std::string from = std::to_string(failFrom);
     const std::string reportFd = std::to_string(countPipe[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(KELVO_ID_PROGRAM));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(outPipe[1], STDOUT_FILENO);
@@ -294,49 +339,150 @@ KelvoIdRun RunKelvoId(long failFrom) {
         ::setenv("LD_PRELOAD", KELVO_FAILING_MALLOC_LIBRARY, 1);
         ::setenv("KELVO_TEST_FAIL_ALLOCATIONS_FROM", from.c_str(), 1);
         ::setenv("KELVO_TEST_ALLOCATIONS_REPORT_FD", reportFd.c_str(), 1);
-        ::execl(KELVO_ID_PROGRAM, KELVO_ID_PROGRAM, "--all", static_cast<char*>(nullptr));
+        if (opensslConfig != nullptr) ::setenv("OPENSSL_CONF", opensslConfig, 1);
+        ::execv(KELVO_ID_PROGRAM, argv.data());
         ::_exit(127);
     }
     ::close(outPipe[1]);
     ::close(countPipe[1]);
+    started.pid = pid;
+    started.outFd = outPipe[0];
+    started.countFd = countPipe[0];
+    return started;
+}
+
+KelvoIdRun FinishKelvoId(const StartedKelvoId& started) {
+    KelvoIdRun run;
+    if (started.pid < 0) return run;
     char chunk[4096];
-    for (ssize_t n; (n = ::read(outPipe[0], chunk, sizeof chunk)) > 0;) run.output.append(chunk, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(started.outFd, chunk, sizeof chunk)) > 0;) run.output.append(chunk, static_cast<size_t>(n));
     std::string count;
-    for (ssize_t n; (n = ::read(countPipe[0], chunk, sizeof chunk)) > 0;) count.append(chunk, static_cast<size_t>(n));
-    ::close(outPipe[0]);
-    ::close(countPipe[0]);
+    for (ssize_t n; (n = ::read(started.countFd, chunk, sizeof chunk)) > 0;) count.append(chunk, static_cast<size_t>(n));
+    ::close(started.outFd);
+    ::close(started.countFd);
     int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
+    ::waitpid(started.pid, &wstatus, 0);
     run.exited = WIFEXITED(wstatus);
     run.status = run.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
     if (!count.empty()) run.allocations = std::strtol(count.c_str(), nullptr, 10);
     return run;
 }
 
-TEST(FreshProcessMemoryTest, KelvoIdExitsZeroOrFourAtEveryFailurePoint) {
-    if (!kCanFailAllocations) GTEST_SKIP() << "the sanitizers' allocator takes the place of the failing one";
-    const KelvoIdRun reference = RunKelvoId(0);
-    ASSERT_TRUE(reference.exited);
-    ASSERT_EQ(0, reference.status);
-    ASSERT_GT(reference.allocations, 0) << "the failing allocator counted nothing: was it preloaded?";
+KelvoIdRun RunKelvoId(const std::vector<std::string>& args, long failFrom, const char* opensslConfig = nullptr) {
+    return FinishKelvoId(StartKelvoId(args, failFrom, opensslConfig));
+}
 
-    long n = 1;
-    for (; n < kMostAllocations; ++n) {
-        SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
-        const KelvoIdRun run = RunKelvoId(n);
-        ASSERT_TRUE(run.exited) << "kelvo-id was ended by signal " << run.status;
-        ASSERT_TRUE(run.status == 0 || run.status == 4) << "exit status " << run.status;
-        if (run.status == 0) {
-            EXPECT_EQ(reference.output, run.output) << "exit status 0 with the whole identity";
-        }
-        if (run.allocations >= 0 && run.allocations < n) {
-            EXPECT_EQ(0, run.status);
-            break;
+// A key file of the test's own, removed at the end.
+class TemporaryKeyFile {
+public:
+    TemporaryKeyFile() : m_path(testing::TempDir() + "kelvo-id-memory-key-" + std::to_string(::getpid())) {
+        FILE* file = std::fopen(m_path.c_str(), "wb");
+        if (file != nullptr) {
+            std::fputs("an application's key", file);
+            std::fclose(file);
         }
     }
-    ASSERT_LT(n, kMostAllocations);
-    std::printf("kelvo-id --all: a fresh program for each of %ld failure points (%ld allocations in all)\n", n,
-                reference.allocations);
+    ~TemporaryKeyFile() { std::remove(m_path.c_str()); }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// kelvo-id's runs at this many failure points at a time: the fingerprint's
+// take some 5,800 points, each a program started afresh.
+constexpr int kKelvoIdRunsAtOnce = 4;
+
+TEST(FreshProcessMemoryTest, KelvoIdSurvivesEveryFailurePoint) {
+    if (!kCanFailAllocations) GTEST_SKIP() << "the sanitizers' allocator takes the place of the failing one";
+    const TemporaryKeyFile key;
+    const KelvoIdRun fingerprint = RunKelvoId({"--fingerprint", "--key-file", key.Path()}, 0);
+    ASSERT_EQ(0, fingerprint.status) << "the fingerprint without failures";
+    ASSERT_FALSE(fingerprint.output.empty());
+    const std::string stored = fingerprint.output.substr(0, fingerprint.output.find('\n'));
+
+    // Every point is tried for each command line, up to the first it no
+    // longer reaches. The fingerprint's may exit 11 where libcrypto's own
+    // set-up fails and reports no memory running out (see
+    // FirstCallSurvivesEveryFailurePoint); any other status but 0 and 4 is
+    // a fault.
+    struct CommandLine {
+        std::vector<std::string> args;
+        bool hashes;
+    };
+    const CommandLine kCommandLines[] = {
+        {{"--all"}, false},
+        {{"--fingerprint", "--key-file", key.Path()}, true},
+        {{"--compare", stored, "--key-file", key.Path()}, true},
+    };
+    for (const CommandLine& command : kCommandLines) {
+        const std::vector<std::string>& args = command.args;
+        std::string line = "kelvo-id";
+        for (const std::string& arg : args) line += " " + arg;
+        SCOPED_TRACE(line);
+        const KelvoIdRun reference = RunKelvoId(args, 0);
+        ASSERT_TRUE(reference.exited);
+        ASSERT_EQ(0, reference.status);
+        ASSERT_GT(reference.allocations, 0) << "the failing allocator counted nothing: was it preloaded?";
+
+        long n = 1;
+        long outOfMemory = 0;
+        long hashesFailed = 0;
+        bool reachedEnd = false;
+        while (!reachedEnd && n < kMostAllocations) {
+            StartedKelvoId started[kKelvoIdRunsAtOnce];
+            for (int i = 0; i < kKelvoIdRunsAtOnce; ++i) started[i] = StartKelvoId(args, n + i);
+            for (int i = 0; i < kKelvoIdRunsAtOnce; ++i) {
+                const KelvoIdRun run = FinishKelvoId(started[i]);
+                if (reachedEnd) continue;  // collected, past the last point
+                SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
+                ASSERT_TRUE(run.exited) << "kelvo-id was ended by signal " << run.status;
+                const bool hashFailed = command.hashes && run.status == kelvo_id::kExitHashFailed;
+                ASSERT_TRUE(run.status == 0 || run.status == kelvo_id::kExitOutOfMemory || hashFailed)
+                    << "exit status " << run.status;
+                if (run.status == kelvo_id::kExitOutOfMemory) ++outOfMemory;
+                if (hashFailed) ++hashesFailed;
+                if (run.status == 0) {
+                    EXPECT_EQ(reference.output, run.output) << "exit status 0 with the whole output";
+                } else {
+                    EXPECT_EQ("", run.output) << "nothing printed on a failure";
+                }
+                if (run.allocations >= 0 && run.allocations < n) {
+                    EXPECT_EQ(0, run.status);
+                    reachedEnd = true;
+                    continue;
+                }
+                ++n;
+            }
+        }
+        ASSERT_TRUE(reachedEnd);
+        std::printf("%s: a fresh program for each of %ld failure points (%ld allocations in all); exit 4 at %ld",
+                    line.c_str(), n, reference.allocations, outOfMemory);
+        if (command.hashes) std::printf(", exit 11 at %ld", hashesFailed);
+        std::printf("\n");
+    }
+}
+
+// The other side of telling memory apart: a libcrypto configured with no
+// algorithm at all (its null provider only), with memory to spare, is a
+// fingerprint whose hashes failed, never memory that ran out.
+TEST(FreshProcessMemoryTest, KelvoIdWithoutHmacIsAHashFailureNotMemory) {
+    if (!kCanFailAllocations) GTEST_SKIP() << "the sanitizers' allocator takes the place of the failing one";
+    const TemporaryKeyFile key;
+    const std::string config = testing::TempDir() + "kelvo-openssl-null-" + std::to_string(::getpid()) + ".cnf";
+    FILE* file = std::fopen(config.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fputs("openssl_conf = kelvo_test_init\n"
+               "[kelvo_test_init]\nproviders = kelvo_test_providers\n"
+               "[kelvo_test_providers]\nnull = kelvo_test_null\n"
+               "[kelvo_test_null]\nactivate = 1\n",
+               file);
+    std::fclose(file);
+    const KelvoIdRun run = RunKelvoId({"--fingerprint", "--key-file", key.Path()}, 0, config.c_str());
+    std::remove(config.c_str());
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(kelvo_id::kExitHashFailed, run.status);
+    EXPECT_EQ("", run.output);
 }
 
 }  // namespace
