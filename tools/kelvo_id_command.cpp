@@ -108,20 +108,20 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, Options* op
     std::vector<std::string> given;  // the options, in their order
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* known = nullptr;
         for (const OptionSpec& candidate : kOptionSpecs) {
-            if (arg == candidate.name) spec = &candidate;
+            if (arg == candidate.name) known = &candidate;
         }
-        if (spec == nullptr) {
+        if (known == nullptr) {
             if (!arg.empty() && arg[0] == '-') return Refuse(err, "unknown option '" + arg + "'");
             return Refuse(err, "unexpected argument '" + arg + "'");
         }
         const char* value = nullptr;
-        if (spec->takesValue) {
+        if (known->takesValue) {
             if (i + 1 == argc) return Refuse(err, arg + " needs a value");
             value = argv[++i];
         }
-        spec->set(*options, value);
+        known->set(*options, value);
         given.push_back(arg);
     }
     if (options->help || options->version) return std::nullopt;
