@@ -144,15 +144,12 @@
  * The sized functions never let an exception out: they give
  * KELVO_E_OUT_OF_MEMORY, with nothing written and COM on the thread as it
  * was, in the first call of a process as in any other. On Linux,
- * KelvoGetFingerprint gives KELVO_E_OUT_OF_MEMORY where libcrypto reports
- * that an allocation of its own failed, and KELVO_E_HASH_FAILED where it
- * fails without saying so: at a few points of its set-up (its first use in
- * the process: its provider, the fetches of HMAC and SHA-256) and as HMAC's
- * last step copies SHA-256's state. Only libcrypto's own report counts as
- * memory running out, never a guess; so a thread that calls with errors of
- * its own in libcrypto's error queue gets KELVO_E_HASH_FAILED for every such
- * failure, since the queue cannot then be read from the call's errors on.
- * The function leaves that queue as it found it.
+ * KelvoGetFingerprint tells memory that ran out inside libcrypto by what
+ * libcrypto reports, and where it fails without saying why, by whether a
+ * small allocation fails at that moment; a failure with memory to spare (a
+ * missing algorithm, as with a restrictive openssl.cnf) is
+ * KELVO_E_HASH_FAILED. The function leaves libcrypto's error queue as it
+ * found it.
  *
  * GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and GetMacID keep the
  * ways of the MFC-style string class they are built on, as far as the

@@ -18,10 +18,10 @@
 // STATUS_INVALID_HANDLE; running out of memory gives STATUS_NO_MEMORY, and a
 // failure inside libcrypto STATUS_INTERNAL_ERROR (STATUS_NOT_FOUND when it
 // has no HMAC or SHA-256, as with a broken configuration). libcrypto's own
-// failures are memory running out only where its error queue says so
+// failures are memory running out where its error queue says so, or where it
+// says nothing of the kind and a small allocation fails then
 // (libcrypto_errors.h): at a few points of its set-up, and as HMAC's final
-// step copies SHA-256's state, it fails without saying why, and the status
-// is then STATUS_NOT_FOUND, or STATUS_INTERNAL_ERROR for the final step. The
+// step copies SHA-256's state, it fails without saying why. The
 // calls leave the thread's error queue as they found it. Each handle may be
 // used from one thread at a time; different handles from any.
 #pragma once

@@ -17,13 +17,13 @@ public:
     LibcryptoErrorScope(const LibcryptoErrorScope&) = delete;
     LibcryptoErrorScope& operator=(const LibcryptoErrorScope&) = delete;
 
-    // Whether libcrypto has reported an allocation that failed
-    // (ERR_R_MALLOC_FAILURE, or ENOMEM from a system call) since the scope
-    // opened, reading and removing
-    // what it reported. False when it cannot tell: when the queue could not
-    // be made, when libcrypto failed without saying why, and when the thread
-    // came with errors of its own (the queue is then read from theirs on, and
-    // libcrypto's API cannot start at the scope's own).
+    // Whether memory ran out in the scope: libcrypto reported an allocation
+    // that failed (ERR_R_MALLOC_FAILURE, or ENOMEM from a system call) since
+    // the scope opened, reading and removing what it reported; or, where it
+    // reported nothing of the kind, a small allocation fails now. libcrypto
+    // fails some allocations without saying so, and a thread that came with
+    // errors of its own has its queue read from theirs on, which libcrypto's
+    // API cannot start at the scope's own; the allocation tells those cases.
     bool MemoryRanOut() noexcept;
 
 private:

@@ -239,7 +239,6 @@ TEST_P(FreshExportMemoryTest, FirstCallSurvivesEveryFailurePoint) {
 
     long n = 1;
     long outOfMemory = 0;  // points whose call said that memory ran out
-    long hashesFailed = 0;
     for (; n < kMostAllocations; ++n) {
         SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
         const ChildOutcome outcome = RunExportInChild(exported, n);
@@ -248,29 +247,20 @@ TEST_P(FreshExportMemoryTest, FirstCallSurvivesEveryFailurePoint) {
         const ChildReport& report = outcome.report;
         EXPECT_EQ(0, report.comInitCount) << "COM on the thread as it was";
         const bool full = report.allocations < n;
-        // Memory that runs out inside libcrypto is told by the errors it
-        // reports. Where it reports none, or others only, the fingerprint
-        // says that the hashes failed: as it sets itself up in a process's
-        // first call (its default context, its provider, the fetches of HMAC
-        // and SHA-256), and in any call as HMAC's final step copies SHA-256's
-        // context.
         const bool fingerprint = exported.which == Export::Fingerprint || exported.which == Export::FingerprintAgain;
-        const bool hashFailed = fingerprint && report.result == KELVO_E_HASH_FAILED;
         if (fingerprint) {
             EXPECT_FALSE(report.cryptoErrorsLeft) << "libcrypto's errors left on the thread";
         }
         if (report.result == KELVO_E_OUT_OF_MEMORY) ++outOfMemory;
-        if (report.result == KELVO_E_HASH_FAILED) ++hashesFailed;
         if (exported.sized) {
-            ASSERT_TRUE(report.result == KELVO_OK || report.result == KELVO_E_OUT_OF_MEMORY || hashFailed)
-                << report.result;
+            ASSERT_TRUE(report.result == KELVO_OK || report.result == KELVO_E_OUT_OF_MEMORY) << report.result;
         } else {
             ASSERT_TRUE(report.result == 1 || report.result == 0 || report.result == kThrew) << report.result;
         }
         // GetHardwareID writes into its caller's strings as it goes, so
         // its exception may leave them changed.
         const bool threwMidway = report.result == kThrew && exported.which == Export::HardwareID;
-        if ((report.result == KELVO_E_OUT_OF_MEMORY || report.result == kThrew || hashFailed ||
+        if ((report.result == KELVO_E_OUT_OF_MEMORY || report.result == kThrew ||
              (!exported.sized && report.result == 0)) && !threwMidway) {
             EXPECT_TRUE(report.untouched) << "nothing written";
         }
@@ -287,9 +277,6 @@ TEST_P(FreshExportMemoryTest, FirstCallSurvivesEveryFailurePoint) {
     std::printf("%s: a fresh child for each of %ld failure points, the last past the call's %ld allocations",
                 exported.name, n, reference.report.allocations);
     if (exported.sized) std::printf("; KELVO_E_OUT_OF_MEMORY at %ld", outOfMemory);
-    if (exported.which == Export::Fingerprint || exported.which == Export::FingerprintAgain) {
-        std::printf(", KELVO_E_HASH_FAILED at %ld", hashesFailed);
-    }
     std::printf("\n");
 }
 
@@ -402,21 +389,13 @@ TEST(FreshProcessMemoryTest, KelvoIdSurvivesEveryFailurePoint) {
     const std::string stored = fingerprint.output.substr(0, fingerprint.output.find('\n'));
 
     // Every point is tried for each command line, up to the first it no
-    // longer reaches. The fingerprint's may exit 11 where libcrypto's own
-    // set-up fails and reports no memory running out (see
-    // FirstCallSurvivesEveryFailurePoint); any other status but 0 and 4 is
-    // a fault.
-    struct CommandLine {
-        std::vector<std::string> args;
-        bool hashes;
+    // longer reaches; any status but 0 and 4 is a fault.
+    const std::vector<std::string> kCommandLines[] = {
+        {"--all"},
+        {"--fingerprint", "--key-file", key.Path()},
+        {"--compare", stored, "--key-file", key.Path()},
     };
-    const CommandLine kCommandLines[] = {
-        {{"--all"}, false},
-        {{"--fingerprint", "--key-file", key.Path()}, true},
-        {{"--compare", stored, "--key-file", key.Path()}, true},
-    };
-    for (const CommandLine& command : kCommandLines) {
-        const std::vector<std::string>& args = command.args;
+    for (const std::vector<std::string>& args : kCommandLines) {
         std::string line = "kelvo-id";
         for (const std::string& arg : args) line += " " + arg;
         SCOPED_TRACE(line);
@@ -427,7 +406,6 @@ TEST(FreshProcessMemoryTest, KelvoIdSurvivesEveryFailurePoint) {
 
         long n = 1;
         long outOfMemory = 0;
-        long hashesFailed = 0;
         bool reachedEnd = false;
         while (!reachedEnd && n < kMostAllocations) {
             StartedKelvoId started[kKelvoIdRunsAtOnce];
@@ -437,11 +415,8 @@ TEST(FreshProcessMemoryTest, KelvoIdSurvivesEveryFailurePoint) {
                 if (reachedEnd) continue;  // collected, past the last point
                 SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
                 ASSERT_TRUE(run.exited) << "kelvo-id was ended by signal " << run.status;
-                const bool hashFailed = command.hashes && run.status == kelvo_id::kExitHashFailed;
-                ASSERT_TRUE(run.status == 0 || run.status == kelvo_id::kExitOutOfMemory || hashFailed)
-                    << "exit status " << run.status;
+                ASSERT_TRUE(run.status == 0 || run.status == kelvo_id::kExitOutOfMemory) << "exit status " << run.status;
                 if (run.status == kelvo_id::kExitOutOfMemory) ++outOfMemory;
-                if (hashFailed) ++hashesFailed;
                 if (run.status == 0) {
                     EXPECT_EQ(reference.output, run.output) << "exit status 0 with the whole output";
                 } else {
@@ -456,10 +431,8 @@ TEST(FreshProcessMemoryTest, KelvoIdSurvivesEveryFailurePoint) {
             }
         }
         ASSERT_TRUE(reachedEnd);
-        std::printf("%s: a fresh program for each of %ld failure points (%ld allocations in all); exit 4 at %ld",
+        std::printf("%s: a fresh program for each of %ld failure points (%ld allocations in all); exit 4 at %ld\n",
                     line.c_str(), n, reference.allocations, outOfMemory);
-        if (command.hashes) std::printf(", exit 11 at %ld", hashesFailed);
-        std::printf("\n");
     }
 }
 

@@ -16,7 +16,9 @@ using kelvo_com::LibcryptoErrorScope;
 // An error of the host's own, to tell from any the scope leaves.
 void RaiseHostError() { ERR_raise(ERR_LIB_USER, ERR_R_PASSED_INVALID_ARGUMENT); }
 
-TEST(LibcryptoErrorScopeTest, TellsMemoryOnlyFromWhatLibcryptoReported) {
+// With memory to spare, as here, only libcrypto's report tells memory; the
+// fresh-process memory test takes the cases where allocations fail.
+TEST(LibcryptoErrorScopeTest, WithMemoryToSpareTellsMemoryFromWhatLibcryptoReported) {
     struct Case {
         const char* name;
         bool hostErrorFirst;            // the thread came with an error of its own
