@@ -143,13 +143,7 @@
  *
  * The sized functions never let an exception out: they give
  * KELVO_E_OUT_OF_MEMORY, with nothing written and COM on the thread as it
- * was, in the first call of a process as in any other. On Linux,
- * KelvoGetFingerprint tells memory that ran out inside libcrypto by what
- * libcrypto reports, and where it fails without saying why, by whether a
- * small allocation fails at that moment; a failure with memory to spare (a
- * missing algorithm, as with a restrictive openssl.cnf) is
- * KELVO_E_HASH_FAILED. The function leaves libcrypto's error queue as it
- * found it.
+ * was, in the first call of a process as in any other.
  *
  * GetHardwareID, GetHardwareIDA, GetHardwareIDAEx and GetMacID keep the
  * ways of the MFC-style string class they are built on, as far as the
@@ -211,8 +205,8 @@
  * null or of another size gives KELVO_E_INVALID_ARGUMENT; a part that could
  * not be read (a query WMI refused or broke off, a registry read that
  * failed) KELVO_E_QUERY_FAILED, never a fingerprint without the part; and
- * hashes that the platform's cryptography (CNG; on Linux OpenSSL's
- * libcrypto) could not compute KELVO_E_HASH_FAILED.
+ * hashes that Windows' CNG refused to compute KELVO_E_HASH_FAILED (on
+ * Linux the hashes are nettle's, which cannot fail once memory is had).
  *
  * KelvoCompareFingerprints (ordinal 12) tells whether a stored fingerprint
  * and the current one are of the same machine. It reads no machine and

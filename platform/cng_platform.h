@@ -1,5 +1,5 @@
 // The one header through which the library reaches CNG's keyed hashes: the
-// system's bcrypt on Windows, our stand-in over OpenSSL's libcrypto
+// system's bcrypt on Windows, our stand-in over nettle's HMAC-SHA-256
 // elsewhere.
 #pragma once
 

@@ -12,11 +12,13 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# nettle-dev: nettle's HMAC-SHA-256, the stand-in's CNG hashes;
+# libssl-dev: OpenSSL, an outside opinion in the Base64 tests and benchmarks;
 # iproute2: ip, with which the provider tests make a network namespace of their own;
 # libseccomp-dev: the filter with which a test refuses kelvo-id a system call;
 # mono-mcs and mono-runtime: the C# example, built and run against the installed build;
 # systemd: systemd-detect-virt, whose answers the machine-kind tests compare with.
-native=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev
+native=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev nettle-dev libssl-dev
         python3 file groff-base iproute2 libseccomp-dev mono-mcs mono-runtime systemd)
 # Both Windows architectures: mingw-w64 for x86 (i686) and x64 (x86_64), in
 # both thread variants (a host's default g++ is the win32 one); Wine for

@@ -148,6 +148,21 @@ done
 "$work/deb/usr/bin/kelvo-id" --all >"$work/deb-identity-all"
 same_output "$work/identity-all" "$work/deb-identity-all" "the packaged kelvo-id's output"
 dpkg-deb --field "$deb" Package Version Architecture Depends
+# What the libraries and kelvo-id load: the C and C++ runtimes, each other,
+# and nettle for the fingerprint's keyed hashes; never libcrypto, whose
+# process-wide set-up a first call could not survive running out of memory.
+for elf in "$work/deb/usr/bin/kelvo-id" "$work/deb/usr/lib/"*/lib*.so.1; do
+  needed=$(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+  for library in $needed; do
+    case "$library" in
+      libkelvo.so.1|libkelvomfc.so.1|libkelvocom.so.1|libnettle.so.8|libstdc++.so.6|libgcc_s.so.1|libc.so.6|libm.so.6) ;;
+      *) fail "$(basename "$elf") needs $library (it needs: $needed)" ;;
+    esac
+  done
+done
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "$depends" | grep -q 'libnettle8' || fail "the package does not depend on libnettle8: $depends"
+echo "$depends" | grep -q 'libssl' && fail "the package still depends on libssl: $depends"
 # What a Debian package owes its users: the copyright file in Debian's
 # machine-readable form with the licence's own text, the changelog, and the
 # README, which the manual page names as installed.

@@ -1,25 +1,23 @@
-// The stand-in's CNG keyed hashes over OpenSSL's EVP_MAC: an algorithm
-// handle holds an HMAC context with its digest set and no key; each hash is
-// a copy of it, keyed.
+// The stand-in's CNG keyed hashes over nettle's HMAC-SHA-256: an algorithm
+// handle stands for the algorithm alone; each hash holds nettle's whole
+// state, keyed as it is made.
 #include "platform/cng/cng_hash.h"
 
-#include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
+#include <nettle/hmac.h>
+#include <nettle/sha2.h>
+
+#include <string.h>
 
 #include <atomic>
 #include <new>
 #include <string_view>
 
-#include "platform/cng/libcrypto_errors.h"
 #include "platform/com/platform_call_seam.h"
 
 namespace {
 
 using kelvo_com::AskProvider;
 using kelvo_com::HexArg;
-using kelvo_com::LibcryptoErrorScope;
 using kelvo_com::PlatformStep;
 using kelvo_com::PointerArg;
 using kelvo_com::StepArgs;
@@ -44,16 +42,15 @@ NTSTATUS AskAboutStep(PlatformStep step, MakeArgs&& makeArgs) noexcept {
 // may pass, as Windows checks its handles' own headers.
 constexpr uint32_t kAlgorithmTag = 0x434E4741u;  // "AGNC"
 constexpr uint32_t kHashTag = 0x434E4748u;       // "HGNC"
-constexpr ULONG kSha256Length = 32;
+constexpr ULONG kSha256Length = SHA256_DIGEST_SIZE;
 
 struct CngAlgorithm {
     uint32_t tag = kAlgorithmTag;
-    EVP_MAC_CTX* unkeyed = nullptr;  // HMAC with SHA-256 as its digest
 };
 
 struct CngHash {
     uint32_t tag = kHashTag;
-    EVP_MAC_CTX* context = nullptr;
+    hmac_sha256_ctx context;
     bool finished = false;
 };
 
@@ -72,44 +69,6 @@ CngAlgorithm* AlgorithmOf(BCRYPT_ALG_HANDLE handle) {
 CngHash* HashOf(BCRYPT_HASH_HANDLE handle) {
     auto* hash = static_cast<CngHash*>(handle);
     return hash != nullptr && hash->tag == kHashTag ? hash : nullptr;
-}
-
-// An unkeyed HMAC-SHA-256 context; null when libcrypto cannot give one.
-EVP_MAC_CTX* NewHmacSha256(NTSTATUS* pStatus) {
-    LibcryptoErrorScope errors;
-    // libcrypto makes its default library context once, at its first use.
-    // When memory runs out there, the fetch below would take the context it
-    // failed to make, without its locks, and crash; asked first, libcrypto
-    // says it has none (and keeps saying so in this process).
-    if (OSSL_LIB_CTX_get0_global_default() == nullptr) {
-        *pStatus = STATUS_NO_MEMORY;
-        return nullptr;
-    }
-    // A fetch (of HMAC here, of SHA-256 as the digest is set) fails alike
-    // for an algorithm libcrypto has not and for memory that ran out as it
-    // loaded its provider; only the errors it reported on the way tell
-    // the two apart.
-    EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
-    if (mac == nullptr) {
-        *pStatus = errors.MemoryRanOut() ? STATUS_NO_MEMORY : STATUS_NOT_FOUND;
-        return nullptr;
-    }
-    EVP_MAC_CTX* context = EVP_MAC_CTX_new(mac);
-    EVP_MAC_free(mac);  // the context keeps its own reference
-    if (context == nullptr) {
-        *pStatus = STATUS_NO_MEMORY;
-        return nullptr;
-    }
-    char digest[] = "SHA256";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                 OSSL_PARAM_construct_end()};
-    if (EVP_MAC_CTX_set_params(context, params) != 1) {
-        EVP_MAC_CTX_free(context);
-        *pStatus = errors.MemoryRanOut() ? STATUS_NO_MEMORY : STATUS_NOT_FOUND;
-        return nullptr;
-    }
-    *pStatus = STATUS_SUCCESS;
-    return context;
 }
 
 }  // namespace
@@ -132,12 +91,6 @@ NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* phAlgorithm, LPCW
 
     auto* algorithm = new (std::nothrow) CngAlgorithm;
     if (algorithm == nullptr) return STATUS_NO_MEMORY;
-    NTSTATUS status;
-    algorithm->unkeyed = NewHmacSha256(&status);
-    if (algorithm->unkeyed == nullptr) {
-        delete algorithm;
-        return status;
-    }
     *phAlgorithm = algorithm;
     CountHandle(1);
     return STATUS_SUCCESS;
@@ -149,7 +102,6 @@ NTSTATUS WINAPI BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE hAlgorithm, ULONG
     CngAlgorithm* algorithm = AlgorithmOf(hAlgorithm);
     if (algorithm == nullptr) return STATUS_INVALID_HANDLE;
     if (dwFlags != 0) return STATUS_INVALID_PARAMETER;
-    EVP_MAC_CTX_free(algorithm->unkeyed);
     algorithm->tag = 0;
     delete algorithm;
     CountHandle(-1);
@@ -163,25 +115,16 @@ NTSTATUS WINAPI BCryptCreateHash(BCRYPT_ALG_HANDLE hAlgorithm, BCRYPT_HASH_HANDL
         return StepArgs{PointerArg(pbHashObject), UnsignedArg(cbHashObject), UnsignedArg(cbSecret), HexArg(dwFlags)};
     });
     if (!BCRYPT_SUCCESS(answer)) return answer;
-    CngAlgorithm* algorithm = AlgorithmOf(hAlgorithm);
-    if (algorithm == nullptr) return STATUS_INVALID_HANDLE;
+    if (AlgorithmOf(hAlgorithm) == nullptr) return STATUS_INVALID_HANDLE;
     if (phHash == nullptr) return STATUS_INVALID_PARAMETER;
     if (pbSecret == nullptr && cbSecret != 0) return STATUS_INVALID_PARAMETER;
     if (pbHashObject != nullptr || cbHashObject != 0 || dwFlags != 0) return STATUS_NOT_SUPPORTED;
 
     auto* hash = new (std::nothrow) CngHash;
     if (hash == nullptr) return STATUS_NO_MEMORY;
-    const LibcryptoErrorScope errors;
-    hash->context = EVP_MAC_CTX_dup(algorithm->unkeyed);
-    // libcrypto takes a null key as "keep the key set before", so an empty
-    // key is passed as an empty array.
-    static const unsigned char kNoKey[1] = {0};
-    if (hash->context == nullptr ||
-        EVP_MAC_init(hash->context, pbSecret != nullptr ? pbSecret : kNoKey, cbSecret, nullptr) != 1) {
-        EVP_MAC_CTX_free(hash->context);
-        delete hash;
-        return STATUS_NO_MEMORY;
-    }
+    // nettle reads no key bytes for a length of 0, so an empty key may be
+    // null.
+    hmac_sha256_set_key(&hash->context, cbSecret, pbSecret);
     *phHash = hash;
     CountHandle(1);
     return STATUS_SUCCESS;
@@ -194,10 +137,8 @@ NTSTATUS WINAPI BCryptHashData(BCRYPT_HASH_HANDLE hHash, PUCHAR pbInput, ULONG c
     CngHash* hash = HashOf(hHash);
     if (hash == nullptr || hash->finished) return STATUS_INVALID_HANDLE;
     if ((pbInput == nullptr && cbInput != 0) || dwFlags != 0) return STATUS_INVALID_PARAMETER;
-    if (cbInput == 0) return STATUS_SUCCESS;
-    LibcryptoErrorScope errors;
-    if (EVP_MAC_update(hash->context, pbInput, cbInput) == 1) return STATUS_SUCCESS;
-    return errors.MemoryRanOut() ? STATUS_NO_MEMORY : STATUS_INTERNAL_ERROR;
+    if (cbInput != 0) hmac_sha256_update(&hash->context, cbInput, pbInput);
+    return STATUS_SUCCESS;
 }
 
 NTSTATUS WINAPI BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULONG cbOutput, ULONG dwFlags) {
@@ -207,16 +148,8 @@ NTSTATUS WINAPI BCryptFinishHash(BCRYPT_HASH_HANDLE hHash, PUCHAR pbOutput, ULON
     CngHash* hash = HashOf(hHash);
     if (hash == nullptr || hash->finished) return STATUS_INVALID_HANDLE;
     if (pbOutput == nullptr || cbOutput != kSha256Length || dwFlags != 0) return STATUS_INVALID_PARAMETER;
-    size_t nWritten = 0;
     hash->finished = true;
-    // HMAC's final step copies the digest's context, and libcrypto's
-    // SHA-256 reports a copy that found no memory only as a copy that
-    // failed; that failure stays STATUS_INTERNAL_ERROR.
-    LibcryptoErrorScope errors;
-    if (EVP_MAC_final(hash->context, pbOutput, &nWritten, cbOutput) != 1) {
-        return errors.MemoryRanOut() ? STATUS_NO_MEMORY : STATUS_INTERNAL_ERROR;
-    }
-    if (nWritten != kSha256Length) return STATUS_INTERNAL_ERROR;
+    hmac_sha256_digest(&hash->context, cbOutput, pbOutput);
     return STATUS_SUCCESS;
 }
 
@@ -225,7 +158,9 @@ NTSTATUS WINAPI BCryptDestroyHash(BCRYPT_HASH_HANDLE hHash) {
     AskAboutStep(PlatformStep::BCryptDestroyHash, [] { return StepArgs{}; });
     CngHash* hash = HashOf(hHash);
     if (hash == nullptr) return STATUS_INVALID_HANDLE;
-    EVP_MAC_CTX_free(hash->context);
+    // The state holds what the key made of the pads; nothing of it outlives
+    // the hash.
+    ::explicit_bzero(&hash->context, sizeof hash->context);
     hash->tag = 0;
     delete hash;
     CountHandle(-1);

@@ -1,5 +1,7 @@
 // CNG's keyed hashes for the Linux build: the BCrypt calls the library makes,
-// with Windows' names and signatures, carried out by OpenSSL's libcrypto.
+// with Windows' names and signatures, carried out by nettle's HMAC-SHA-256,
+// which keeps its whole state in the hash object, allocates nothing and
+// needs no set-up of its own.
 //
 // What the stand-in serves, and what it refuses:
 //   - algorithms: BCRYPT_SHA256_ALGORITHM, opened with
@@ -15,15 +17,10 @@
 //     cbOutput gives STATUS_INVALID_PARAMETER, and after it the hash only
 //     takes BCryptDestroyHash (other calls give STATUS_INVALID_HANDLE).
 // A handle that is null or not one of the stand-in's gives
-// STATUS_INVALID_HANDLE; running out of memory gives STATUS_NO_MEMORY, and a
-// failure inside libcrypto STATUS_INTERNAL_ERROR (STATUS_NOT_FOUND when it
-// has no HMAC or SHA-256, as with a broken configuration). libcrypto's own
-// failures are memory running out where its error queue says so, or where it
-// says nothing of the kind and a small allocation fails then
-// (libcrypto_errors.h): at a few points of its set-up, and as HMAC's final
-// step copies SHA-256's state, it fails without saying why. The
-// calls leave the thread's error queue as they found it. Each handle may be
-// used from one thread at a time; different handles from any.
+// STATUS_INVALID_HANDLE. The only allocations are the handles themselves:
+// one that fails gives STATUS_NO_MEMORY, and nothing else can fail once the
+// arguments are right. Each handle may be used from one thread at a time;
+// different handles from any.
 #pragma once
 
 #include "platform/com/com_types.h"

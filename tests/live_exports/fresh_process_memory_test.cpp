@@ -19,7 +19,6 @@
 // from a library that has done nothing yet.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <openssl/err.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,7 +53,6 @@ struct ChildReport {
     int result = -1;       // the export's result; kThrew for an exception
     bool untouched = true;  // no output written
     int comInitCount = -1;  // the thread's COM state after the call
-    bool cryptoErrorsLeft = false;  // libcrypto's error queue after the call
     char texts[3][8192] = {};
 };
 
@@ -73,7 +71,7 @@ enum class Export {
     MacIDBuf,
     MachineKind,
     Fingerprint,
-    FingerprintAgain,  // a second call, libcrypto set up by the first
+    FingerprintAgain,  // a second call, after a first that succeeded
 };
 
 struct ExportCase {
@@ -145,9 +143,6 @@ void CallInChild(const ExportCase& exported, long failFrom, ChildReport* report)
     report->allocations = KelvoTestAllocationsCounted();
     KelvoTestFailAllocationsFrom(0);
     report->comInitCount = kelvo_com::CurrentApartment().initCount;
-    if (exported.which == Export::Fingerprint || exported.which == Export::FingerprintAgain) {
-        report->cryptoErrorsLeft = ERR_peek_error() != 0;
-    }
 
     for (int i = 0; i < exported.outputs; ++i) {
         const char* text = exported.which == Export::HardwareID ? strings[i].GetString() : buffers[i];
@@ -247,10 +242,6 @@ TEST_P(FreshExportMemoryTest, FirstCallSurvivesEveryFailurePoint) {
         const ChildReport& report = outcome.report;
         EXPECT_EQ(0, report.comInitCount) << "COM on the thread as it was";
         const bool full = report.allocations < n;
-        const bool fingerprint = exported.which == Export::Fingerprint || exported.which == Export::FingerprintAgain;
-        if (fingerprint) {
-            EXPECT_FALSE(report.cryptoErrorsLeft) << "libcrypto's errors left on the thread";
-        }
         if (report.result == KELVO_E_OUT_OF_MEMORY) ++outOfMemory;
         if (exported.sized) {
             ASSERT_TRUE(report.result == KELVO_OK || report.result == KELVO_E_OUT_OF_MEMORY) << report.result;
@@ -301,8 +292,7 @@ struct StartedKelvoId {
     int countFd = -1;
 };
 
-StartedKelvoId StartKelvoId(const std::vector<std::string>& args, long failFrom,
-                            const char* opensslConfig = nullptr) {
+StartedKelvoId StartKelvoId(const std::vector<std::string>& args, long failFrom) {
     StartedKelvoId started;
     int outPipe[2];
     int countPipe[2];
@@ -326,7 +316,6 @@ StartedKelvoId StartKelvoId(const std::vector<std::string>& args, long failFrom,
         ::setenv("LD_PRELOAD", KELVO_FAILING_MALLOC_LIBRARY, 1);
         ::setenv("KELVO_TEST_FAIL_ALLOCATIONS_FROM", from.c_str(), 1);
         ::setenv("KELVO_TEST_ALLOCATIONS_REPORT_FD", reportFd.c_str(), 1);
-        if (opensslConfig != nullptr) ::setenv("OPENSSL_CONF", opensslConfig, 1);
         ::execv(KELVO_ID_PROGRAM, argv.data());
         ::_exit(127);
     }
@@ -355,8 +344,8 @@ KelvoIdRun FinishKelvoId(const StartedKelvoId& started) {
     return run;
 }
 
-KelvoIdRun RunKelvoId(const std::vector<std::string>& args, long failFrom, const char* opensslConfig = nullptr) {
-    return FinishKelvoId(StartKelvoId(args, failFrom, opensslConfig));
+KelvoIdRun RunKelvoId(const std::vector<std::string>& args, long failFrom) {
+    return FinishKelvoId(StartKelvoId(args, failFrom));
 }
 
 // A key file of the test's own, removed at the end.
@@ -434,28 +423,6 @@ TEST(FreshProcessMemoryTest, KelvoIdSurvivesEveryFailurePoint) {
         std::printf("%s: a fresh program for each of %ld failure points (%ld allocations in all); exit 4 at %ld\n",
                     line.c_str(), n, reference.allocations, outOfMemory);
     }
-}
-
-// The other side of telling memory apart: a libcrypto configured with no
-// algorithm at all (its null provider only), with memory to spare, is a
-// fingerprint whose hashes failed, never memory that ran out.
-TEST(FreshProcessMemoryTest, KelvoIdWithoutHmacIsAHashFailureNotMemory) {
-    if (!kCanFailAllocations) GTEST_SKIP() << "the sanitizers' allocator takes the place of the failing one";
-    const TemporaryKeyFile key;
-    const std::string config = testing::TempDir() + "kelvo-openssl-null-" + std::to_string(::getpid()) + ".cnf";
-    FILE* file = std::fopen(config.c_str(), "w");
-    ASSERT_NE(nullptr, file);
-    std::fputs("openssl_conf = kelvo_test_init\n"
-               "[kelvo_test_init]\nproviders = kelvo_test_providers\n"
-               "[kelvo_test_providers]\nnull = kelvo_test_null\n"
-               "[kelvo_test_null]\nactivate = 1\n",
-               file);
-    std::fclose(file);
-    const KelvoIdRun run = RunKelvoId({"--fingerprint", "--key-file", key.Path()}, 0, config.c_str());
-    std::remove(config.c_str());
-    ASSERT_TRUE(run.exited);
-    EXPECT_EQ(kelvo_id::kExitHashFailed, run.status);
-    EXPECT_EQ("", run.output);
 }
 
 }  // namespace
