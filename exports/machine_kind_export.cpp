@@ -1,7 +1,7 @@
 // KelvoGetMachineKind: which virtual machine and which container the
 // identity comes from, into sized buffers.
 #include "exports/kelvo.h"
-#include "exports/machine_kind/machine_kind.h"
+#include "machine_kind/machine_kind.h"
 #include "exports/sized_export_frame.h"
 
 int KELVO_CALL KelvoGetMachineKind(char* pszVirtualMachine, KELVO_SIZE* pcbVirtualMachine, char* pszContainer,

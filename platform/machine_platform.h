@@ -17,8 +17,8 @@
 #include <winreg.h>
 #else
 #include "platform/com/com_types.h"
-#include "platform/com/machine_services.h"
-#include "platform/com/registry.h"
+#include "platform/machine/machine_services.h"
+#include "platform/registry/registry.h"
 #endif
 
 // The CPUID leaf (sub-leaf 0): S_OK with *registers set; S_FALSE where the

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "platform/ascii_text.h"
-#include "platform/com/registry.h"
+#include "platform/registry/registry.h"
 #include "platform/com/utf_text.h"
 
 namespace kelvo_com {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/com/com_types.h"
-#include "platform/com/machine_services.h"
+#include "platform/machine/machine_services.h"
 #include "platform/com/ole_automation.h"
 
 namespace kelvo_com {

@@ -4,7 +4,7 @@
 // read that failed stay apart.
 #pragma once
 
-#include "platform/com/machine_services.h"
+#include "platform/machine/machine_services.h"
 #include "platform/provider/machine_root.h"
 
 namespace kelvo_com {

@@ -5,7 +5,7 @@
 #include "platform/com/wbem_interfaces.h"
 #include "platform/provider/machine_connection.h"
 #include "platform/provider/machine_files.h"
-#include "platform/provider/machine_registry.h"
+#include "platform/registry/machine_registry.h"
 
 namespace kelvo_com {
 

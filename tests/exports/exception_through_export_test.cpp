@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "exports/kelvo.h"
-#include "tests/common/failing_allocations.h"
+#include "tests/harness/failing_allocations.h"
 #include "tests/exports/machine_script.h"
 
 namespace {

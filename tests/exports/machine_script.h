@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scripted_provider.h"
+#include "tests/fakes/scripted_provider.h"
 
 namespace kelvo_test {
 

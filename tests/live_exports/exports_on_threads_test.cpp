@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/com/wmi_provider.h"
-#include "tests/common/start_line.h"
+#include "tests/harness/start_line.h"
 #include "tests/live_exports/live_identity.h"
 
 namespace kelvo_test {

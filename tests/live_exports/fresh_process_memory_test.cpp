@@ -35,7 +35,7 @@
 
 #include "exports/kelvo.h"
 #include "platform/com/wmi_provider.h"
-#include "tests/common/failing_malloc.h"
+#include "tests/harness/failing_malloc.h"
 #include "tools/kelvo_id_command.h"
 
 #if defined(KELVO_ALLOCATOR_REPLACED_BY_SANITIZER)

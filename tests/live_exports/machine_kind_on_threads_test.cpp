@@ -11,7 +11,7 @@
 
 #include "exports/kelvo.h"
 #include "platform/com/wmi_provider.h"
-#include "tests/common/start_line.h"
+#include "tests/harness/start_line.h"
 
 namespace kelvo_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/mfc/afx.h"
-#include "tests/common/failing_allocations.h"
+#include "tests/harness/failing_allocations.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/com_ptr.h"
-#include "tests/support/scripted_provider.h"
+#include "tests/harness/com_ptr.h"
+#include "tests/fakes/scripted_provider.h"
 
 namespace kelvo_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/common/failing_allocations.h"
+#include "tests/harness/failing_allocations.h"
 #include "tests/platform/stand_in_fixture.h"
 
 namespace kelvo_test {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine_platform.h"
-#include "platform/registry_read.h"
-#include "tests/support/scripted_provider.h"
+#include "platform/registry/registry_read.h"
+#include "tests/fakes/scripted_provider.h"
 
 namespace kelvo_test {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "platform/com_ptr.h"
+#include "tests/harness/com_ptr.h"
 #include "platform/scoped_bstr.h"
 #include "platform/scoped_variant.h"
-#include "tests/support/scripted_provider.h"
+#include "tests/fakes/scripted_provider.h"
 
 namespace kelvo_test {
 

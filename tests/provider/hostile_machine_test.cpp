@@ -31,7 +31,7 @@
 #include "tests/encoding/reference_base64.h"
 #include "tests/provider/machine_tree.h"
 #include "tests/provider/sysfs_devices.h"
-#include "tests/support/scripted_provider.h"
+#include "tests/fakes/scripted_provider.h"
 
 namespace kelvo_test {
 namespace {

@@ -23,7 +23,7 @@
 #include "tests/exports/machine_script.h"
 #include "tests/provider/child_process.h"
 #include "tests/provider/machine_tree.h"
-#include "tests/support/scripted_provider.h"
+#include "tests/fakes/scripted_provider.h"
 
 namespace kelvo_test {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "platform/machine_platform.h"
 #include "platform/provider/machine_provider.h"
-#include "platform/registry_read.h"
+#include "platform/registry/registry_read.h"
 #include "tests/provider/child_process.h"
 #include "tests/provider/machine_tree.h"
-#include "tests/support/scripted_provider.h"
+#include "tests/fakes/scripted_provider.h"
 
 namespace kelvo_test {
 namespace {

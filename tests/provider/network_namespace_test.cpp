@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "exports/kelvo.h"
-#include "tests/common/child_command.h"
+#include "tests/harness/child_command.h"
 
 namespace kelvo_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/wmi_provider.h"
-#include "platform/com_ptr.h"
+#include "tests/harness/com_ptr.h"
 #include "platform/scoped_bstr.h"
 #include "platform/scoped_variant.h"
 #include "platform/wmi_platform.h"

@@ -25,7 +25,7 @@
 #include "platform/provider/system_call_seam.h"
 #include "tests/provider/machine_tree.h"
 #include "tests/provider/sysfs_devices.h"
-#include "tests/support/scripted_provider.h"
+#include "tests/fakes/scripted_provider.h"
 
 namespace kelvo_test {
 namespace {

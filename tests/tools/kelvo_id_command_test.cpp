@@ -13,7 +13,7 @@
 
 #include "platform/cng/cng_hash.h"
 #include "tests/exports/machine_script.h"
-#include "tests/support/scripted_provider.h"
+#include "tests/fakes/scripted_provider.h"
 #include "tools/kelvo_id_command.h"
 #include "tools/sized_texts.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/common/start_line.h"
+#include "tests/harness/start_line.h"
 #include "tests/windows/export_calls.h"
 
 namespace windows_test {

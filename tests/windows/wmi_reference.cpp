@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "platform/com_ptr.h"
+#include "tests/harness/com_ptr.h"
 #include "platform/scoped_bstr.h"
 #include "platform/scoped_variant.h"
 #include "tests/windows/fresh_thread.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/scripted_provider.h"
+#include "tests/fakes/scripted_provider.h"
 #include "wmi/wmi_connection.h"
 
 namespace kelvo_test {

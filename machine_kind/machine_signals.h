@@ -1,8 +1,8 @@
 // The two decisions and the flag, each from its signals in their order.
 #pragma once
 
-#include "exports/machine_kind/machine_kind.h"
-#include "exports/machine_kind/signal_reader.h"
+#include "machine_kind/machine_kind.h"
+#include "machine_kind/signal_reader.h"
 #include "wmi/firmware_query.h"
 
 // The container, from the first signal that names one.

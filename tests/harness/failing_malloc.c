@@ -1,5 +1,5 @@
 #define _GNU_SOURCE
-#include "tests/common/failing_malloc.h"
+#include "tests/harness/failing_malloc.h"
 
 #include <dlfcn.h>
 #include <errno.h>

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "platform/com/machine_services.h"
+#include "platform/machine/machine_services.h"
 #include "platform/provider/machine_root.h"
 
 namespace kelvo_com {

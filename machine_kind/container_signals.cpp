@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "exports/machine_kind/machine_signals.h"
+#include "machine_kind/machine_signals.h"
 #include "platform/ascii_text.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/provider/machine_registry.h"
+#include "platform/registry/machine_registry.h"
 
 #include <cerrno>
 #include <new>
 
 #include "platform/ascii_text.h"
-#include "platform/com/registry.h"
+#include "platform/registry/registry.h"
 #include "platform/com/utf_text.h"
 #include "platform/provider/machine_files.h"
 

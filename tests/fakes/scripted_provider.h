@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "platform/cng/cng_hash.h"
-#include "platform/com/registry.h"
+#include "platform/registry/registry.h"
 #include "platform/com/wmi_provider.h"
 #include "platform/wmi_platform.h"
 

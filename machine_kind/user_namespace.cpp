@@ -6,7 +6,7 @@
 #include <string>
 
 #include "exports/kelvo.h"
-#include "exports/machine_kind/machine_signals.h"
+#include "machine_kind/machine_signals.h"
 
 #if !defined(_WIN32)
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/machine_platform.h"
-#include "platform/registry_read.h"
+#include "platform/registry/registry_read.h"
 
 class CSignalReader {
 public:

@@ -1,4 +1,4 @@
-#include "tests/support/scripted_provider.h"
+#include "tests/fakes/scripted_provider.h"
 
 #include <cstdio>
 #include <new>

@@ -1,6 +1,6 @@
 // The stand-in's registry functions: the key paths they name, handed to
 // the current provider, with Windows' rules for arguments and sizes.
-#include "platform/com/registry.h"
+#include "platform/registry/registry.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tests/common/failing_allocations.h"
+#include "tests/harness/failing_allocations.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,4 +1,4 @@
-#include "tests/common/child_command.h"
+#include "tests/harness/child_command.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "exports/kelvo.h"
-#include "exports/machine_kind/machine_signals.h"
+#include "machine_kind/machine_signals.h"
 #include "platform/ascii_text.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // CPUID and the machine's files, handed to the current provider.
-#include "platform/com/machine_services.h"
+#include "platform/machine/machine_services.h"
 
 #include <cerrno>
 #include <new>

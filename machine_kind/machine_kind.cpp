@@ -1,7 +1,7 @@
-#include "exports/machine_kind/machine_kind.h"
+#include "machine_kind/machine_kind.h"
 
 #include "exports/kelvo.h"
-#include "exports/machine_kind/machine_signals.h"
+#include "machine_kind/machine_signals.h"
 #include "wmi/firmware_query.h"
 
 const char* VirtualMachineText(VirtualMachineKind kind) {

@@ -1,4 +1,4 @@
-#include "exports/machine_kind/signal_reader.h"
+#include "machine_kind/signal_reader.h"
 
 #include "exports/kelvo.h"
 
