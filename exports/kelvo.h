@@ -129,12 +129,24 @@
  * Windows container (its cexecsvc service) is "container-other"; otherwise
  * "none".
  *
- * *pfFlags, written on KELVO_OK alone, holds KELVO_KIND_USER_NAMESPACE when
- * the process runs in a Linux user namespace other than the machine's first
- * one (where procfs does not show which, too). There a user without
- * rights can mount a sysfs and network devices of their own choosing, and
- * the identity says what that user chose: trust it no more than that user.
- * Rootless containers set it. On Windows it is 0.
+ * *pfFlags, written on KELVO_OK alone, holds these bits (on Windows 0):
+ *
+ *   KELVO_KIND_USER_NAMESPACE  the process may run in a Linux user namespace
+ *       other than the machine's first one. It is clear only where Kelvo
+ *       proved the first one: /proc is procfs, /proc/self/ns/user opens onto
+ *       nsfs with the kernel's fixed inode of the first user namespace, and
+ *       (on Linux 5.8 and later, which tells the mount of a file) nothing is
+ *       mounted over that file. Anything else, an error included, sets it.
+ *       In another user namespace a user without rights can mount a sysfs,
+ *       network devices and files of their own choosing, and the identity
+ *       says what that user chose: trust it no more than that user.
+ *       Rootless containers set it.
+ *   KELVO_KIND_SYSCALL_FILTER  a seccomp filter (or seccomp's strict mode)
+ *       is in force, as /proc/self/status on that proved procfs says, or
+ *       that cannot be told. A filter that answers a system call with "no
+ *       such file" hides a fact in a way no read can tell from absence; a
+ *       filter answering any other error fails the read instead
+ *       (KELVO_E_QUERY_FAILED). Most container engines install one.
  *
  * A signal that could not be read (a WMI query refused, a file that is
  * there but failed to read) gives KELVO_E_QUERY_FAILED, never a guess.
@@ -323,6 +335,7 @@ typedef uint32_t KELVO_SIZE;
 
 /* KelvoGetMachineKind's flags. */
 #define KELVO_KIND_USER_NAMESPACE 1u
+#define KELVO_KIND_SYSCALL_FILTER 2u
 
 /* How long a sized function may wait for WMI in all, in milliseconds. */
 #define KELVO_DEADLINE_MS 120000

@@ -4,20 +4,12 @@
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsAsciiBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsAsciiBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // 8-4-4-4-12 hexadecimal digits joined by '-'.
 bool IsGuidForm(std::string_view text) {
     if (text.size() != 36) return false;
     for (size_t i = 0; i < text.size(); ++i) {
         const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? text[i] != '-' : !IsHexDigit(text[i])) return false;
+        if (hyphen ? text[i] != '-' : !IsAsciiHexDigit(text[i])) return false;
     }
     return true;
 }
@@ -25,7 +17,7 @@ bool IsGuidForm(std::string_view text) {
 bool IsHexDigits(std::string_view text, size_t nDigits) {
     if (text.size() != nDigits) return false;
     for (char c : text) {
-        if (!IsHexDigit(c)) return false;
+        if (!IsAsciiHexDigit(c)) return false;
     }
     return true;
 }
@@ -60,7 +52,7 @@ std::vector<std::string> MacListValues(std::string_view macList) {
 }
 
 std::string SystemUuidValue(std::string_view uuid) {
-    uuid = Trimmed(uuid);
+    uuid = TrimBlanksView(uuid);
     if (!IsGuidForm(uuid)) return std::string();
     std::string value = Cased(uuid, true);
     // Firmware that was never given a UUID reports one of these, the same on
@@ -72,7 +64,7 @@ std::string SystemUuidValue(std::string_view uuid) {
 }
 
 std::string OsMachineIdValue(std::string_view machineId) {
-    machineId = Trimmed(machineId);
+    machineId = TrimBlanksView(machineId);
     if (!IsHexDigits(machineId, 32) && !IsGuidForm(machineId)) return std::string();
     return Cased(machineId, false);
 }

@@ -24,8 +24,9 @@ const char kUsage[] =
     "Prints the identity of this machine: the MAC address of the first\n"
     "qualifying network adapter, and the processor and disk drive\n"
     "identifiers in Base64, as labelled lines; then the virtual machine and\n"
-    "the container it comes from, and whether this process runs in a user\n"
-    "namespace of its own, whose user may have chosen what it shows.\n"
+    "the container it comes from, whether this process may run in a user\n"
+    "namespace of its own, whose user may have chosen what it shows, and\n"
+    "whether a system call filter may have hidden a fact from it.\n"
     "\n"
     "  --all       the MAC addresses of every qualifying adapter, joined by \";;;\"\n"
     "  --json      one JSON object instead of labelled lines; line feeds inside\n"
@@ -205,6 +206,7 @@ int PrintIdentity(const Options& options, const SizedExports& exports, FILE* out
     identity.virtualMachine = virtualMachine;
     identity.container = container;
     identity.userNamespace = (flags & KELVO_KIND_USER_NAMESPACE) != 0;
+    identity.syscallFilter = (flags & KELVO_KIND_SYSCALL_FILTER) != 0;
     return Print(out, err, FormatIdentity(identity, options.report));
 }
 

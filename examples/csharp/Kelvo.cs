@@ -94,20 +94,23 @@ namespace Kelvo
 
     // Where the identity comes from: systemd-detect-virt's identifiers of
     // the virtual machine and the container ("kvm", "docker", "none", ...),
-    // and whether the process runs in a user namespace of its own, whose
-    // user may have chosen what the identity shows.
+    // whether the process may run in a user namespace of its own, whose
+    // user may have chosen what the identity shows, and whether a system call
+    // filter may have hidden a fact.
     public sealed class MachineKind
     {
-        internal MachineKind(string virtualMachine, string container, bool userNamespace)
+        internal MachineKind(string virtualMachine, string container, bool userNamespace, bool syscallFilter)
         {
             VirtualMachine = virtualMachine;
             Container = container;
             UserNamespace = userNamespace;
+            SyscallFilter = syscallFilter;
         }
 
         public string VirtualMachine { get; }
         public string Container { get; }
         public bool UserNamespace { get; }
+        public bool SyscallFilter { get; }
     }
 
     public static class KelvoLibrary
@@ -137,8 +140,9 @@ namespace Kelvo
 
         // KELVO_KIND_SIZE: either identifier of KelvoGetMachineKind fits.
         const uint KindSize = 16;
-        // KELVO_KIND_USER_NAMESPACE.
+        // KELVO_KIND_USER_NAMESPACE, KELVO_KIND_SYSCALL_FILTER.
         const uint KindUserNamespace = 1;
+        const uint KindSyscallFilter = 2;
 
         // GetHardwareIDABuf: the first qualifying adapter's MAC address.
         public static HardwareIdentity GetHardwareId()
@@ -176,7 +180,7 @@ namespace Kelvo
             int result = KelvoGetMachineKind(virtualMachine, ref cbVirtualMachine, container, ref cbContainer, out flags);
             if (result != (int)KelvoResult.Ok) throw new KelvoException(result);
             return new MachineKind(Text(virtualMachine, cbVirtualMachine), Text(container, cbContainer),
-                                   (flags & KindUserNamespace) != 0);
+                                   (flags & KindUserNamespace) != 0, (flags & KindSyscallFilter) != 0);
         }
 
         delegate int SizedThreeTexts(byte[] a, ref uint cbA, byte[] b, ref uint cbB, byte[] c, ref uint cbC);

@@ -14,8 +14,6 @@ constexpr long long kAddressRandom = 1;
 constexpr unsigned long long kIffUp = 0x1;
 const char kNetFolder[] = "sys/class/net";
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 }  // namespace
 
 NetworkInterface NetworkInterfaceFromTexts(const std::string& name, const InterfaceTextSource& source) {
@@ -80,7 +78,7 @@ std::optional<std::string> WindowsMacAddress(const NetworkInterface& nic) {
         if (i % 3 == 2) {
             if (text[i] != ':') return std::nullopt;
         } else {
-            if (!IsHexDigit(text[i])) return std::nullopt;
+            if (!IsAsciiHexDigit(text[i])) return std::nullopt;
             if (text[i] != '0') allZero = false;
         }
     }

@@ -53,7 +53,7 @@ struct Observation {
     std::string disk;      // GetHardwareIDAExBuf, the same as GetHardwareIDA's
     std::string fingerprintResult;  // KelvoGetFingerprint's result, "0" for KELVO_OK
     std::string fingerprint;
-    std::string machineKind;  // KelvoGetMachineKind: "kvm | docker | 0", or "result 6"
+    std::string machineKind;  // KelvoGetMachineKind: "kvm | docker | 3", or "result 6"
     std::string problems;  // a failed query, an export's result, a written byte past a text
 };
 
@@ -66,6 +66,9 @@ struct Expected {
     // What KelvoGetMachineKind gives, for the rows of its read points; every
     // row checks that it gives identifiers of kelvo.h's lists.
     std::string machineKind = std::string();
+    // The failures the row's reads give: a query the provider fails, an
+    // export's result (Observation::problems).
+    std::string problems = std::string();
 };
 
 // What the fingerprint reads beside the texts above (the rows' trees have no
@@ -173,13 +176,16 @@ void ObserveExports(kelvo_com::WmiProvider& provider, Observation* seen) {
     }
     seen->firstMac = mac.Text();
     if (disk.Text() != seen->disk) seen->problems += "GetHardwareIDA gave another disk text\n";
+}
 
-    // The fingerprint into a buffer of the size kelvo.h names for the
-    // adapters the MAC list has.
+// The fingerprint into a buffer of the size kelvo.h names for the adapters
+// the MAC list has.
+void ObserveFingerprint(kelvo_com::WmiProvider& provider, Observation* seen) {
+    ScopedProviderInstall install(provider);
     const std::size_t adapters = seen->macList.empty() ? 0 : MacListValues(seen->macList).size();
     GuardedBuffer fingerprint(KELVO_FINGERPRINT_SIZE(adapters));
     KELVO_SIZE size = static_cast<KELVO_SIZE>(KELVO_FINGERPRINT_SIZE(adapters));
-    result = KelvoGetFingerprint(kFingerprintKey, sizeof kFingerprintKey - 1, fingerprint.data(), &size);
+    const int result = KelvoGetFingerprint(kFingerprintKey, sizeof kFingerprintKey - 1, fingerprint.data(), &size);
     seen->fingerprintResult = std::to_string(result);
     if (!fingerprint.GuardIntact()) seen->problems += "KelvoGetFingerprint wrote past kelvo.h's size\n";
     if (result == KELVO_OK) seen->fingerprint = fingerprint.Text();
@@ -226,6 +232,7 @@ Observation Observe(const std::string& root, const HostileRow& row) {
     if (hr != WBEM_S_NO_ERROR) seen.problems += row.className + " query: " + HresultText(hr) + "\n";
     for (const auto& object : objects) seen.objects.push_back(ObjectLine(object, row.properties));
     ObserveExports(provider, &seen);
+    ObserveFingerprint(provider, &seen);
     ObserveMachineKind(provider, &seen);
     return seen;
 }
@@ -430,6 +437,30 @@ std::string CutToBound(const std::string& id) { return id.substr(0, 199); }
 // U+FFFD, which stands for each byte that is not part of valid UTF-8.
 const std::string kReplacement = "\xEF\xBF\xBD";
 
+// What a row gives when its hostile entry cannot be read at all: a link
+// round in a loop, which a filter can answer (ELOOP) as easily as the
+// kernel. The query that needed it fails, or the property whose fact it is
+// fails to read; either way the exports that need it give
+// KELVO_E_QUERY_FAILED, and nothing is taken for absence.
+constexpr char kReadFailed[] = "(read failed)";
+constexpr char kSizedIdentityFailed[] = "GetHardwareIDAExBuf asked for sizes: result 6\n";
+
+void ExpectQueryFailed(HostileRow* row) {
+    row->expected.objects.clear();
+    row->expected.problems = row->className + " query: 0x80041001\n" + kSizedIdentityFailed;
+    row->expected.macList = row->expected.firstMac = row->expected.diskId = "";
+    row->fingerprint.result = KELVO_E_QUERY_FAILED;
+}
+
+void ExpectDiskPropertiesFailed(HostileRow* row) {
+    std::string line;
+    for (std::size_t i = 0; i < row->properties.size(); ++i) line += i == 0 ? kReadFailed : " | "s + kReadFailed;
+    row->expected.objects = {line};
+    row->expected.problems = kSizedIdentityFailed;
+    row->expected.diskId = "";
+    row->fingerprint.result = KELVO_E_QUERY_FAILED;
+}
+
 // ---- Read point: an interface's address ----
 
 // eth0's address is the hostile one; eth1 beside it is as the kernel writes
@@ -449,6 +480,7 @@ HostileRow AddressRow(const std::string& what, const Input& input, const std::st
     row.expected = {{"eth0 | " + mac, "eth1 | " + other}, qualifies ? mac + ";;;" + other : other,
                     qualifies ? mac : other, ""};
     if (input.kind == Kind::Unreadable) row.unreadable = "sys/class/net/eth0/address";
+    if (input.kind == Kind::SymlinkLoop) ExpectQueryFailed(&row);
     return row;
 }
 
@@ -489,6 +521,7 @@ HostileRow SerialRow(const std::string& what, const Input& input, const std::str
     row.properties = {"SerialNumber", "PNPDeviceID"};
     row.expected = {{serial + " | " + id}, "", "", id};
     if (input.kind == Kind::Unreadable) row.unreadable = "sys/block/vda/serial";
+    if (input.kind == Kind::SymlinkLoop) ExpectDiskPropertiesFailed(&row);
     return row;
 }
 
@@ -535,6 +568,7 @@ HostileRow UdevRow(const std::string& what, const Input& input, const std::strin
     row.properties = {"Model", "SerialNumber", "PNPDeviceID"};
     row.expected = {{model + " | " + serial + " | " + id}, "", "", id};
     if (input.kind == Kind::Unreadable) row.unreadable = "run/udev/data/b8:0";
+    if (input.kind == Kind::SymlinkLoop) ExpectDiskPropertiesFailed(&row);
     return row;
 }
 
@@ -641,7 +675,7 @@ void AddEntryRows(std::vector<HostileRow>* rows) {
         AddInterface(tree, {"eth1", "3", "1", "02:fc:00:00:00:02", "0x1003", true});
         Plant(tree, "sys/class/net/eth0", {Kind::SymlinkLoop, ""});
     };
-    loop.expected = {{"eth1 | 02:FC:00:00:00:02"}, "02:FC:00:00:00:02", "02:FC:00:00:00:02", ""};
+    ExpectQueryFailed(&loop);
     rows->push_back(loop);
 }
 
@@ -705,12 +739,10 @@ void AddManyDisksRow(std::vector<HostileRow>* rows) {
 
 // ---- Read points: the machine kind's files and the firmware's strings ----
 
-// A process in the machine's first user namespace, without a tracer: what a
-// machine-kind row's tree has besides its hostile file.
-void AddProcessFiles(MachineTree& tree) {
-    tree.Link("proc/self/ns/user", "user:[4026531837]");
-    tree.File("proc/self/status", "Name:\tkelvo\nTracerPid:\t0\n");
-}
+// A process without a tracer: what a machine-kind row's tree has besides
+// its hostile file. A tree is no procfs, so no row proves the first user
+// namespace or the want of a filter, and every row's flags are 3.
+void AddProcessFiles(MachineTree& tree) { tree.File("proc/self/status", "Name:\tkelvo\nTracerPid:\t0\n"); }
 
 // A row whose hostile file is one the machine kind reads, with a firmware
 // string shown beside it (Win32_ComputerSystem's Manufacturer).
@@ -727,6 +759,10 @@ HostileRow KindRow(const std::string& what, const std::string& path, const Input
     row.expected.objects = {manufacturer};
     row.expected.machineKind = kind;
     if (input.kind == Kind::Unreadable) row.unreadable = path;
+    if (input.kind == Kind::SymlinkLoop) {
+        row.expected.machineKind = "result 6";
+        if (path == "sys/class/dmi/id/sys_vendor") row.expected.objects = {kReadFailed};
+    }
     return row;
 }
 
@@ -735,52 +771,53 @@ void AddMachineKindRows(std::vector<HostileRow>* rows) {
     // bound: a WSL kernel names itself in the first few bytes.
     const std::string release = "proc/sys/kernel/osrelease";
     rows->push_back(KindRow("osrelease of WSL as the kernel writes it", release,
-                            Bytes("5.15.153.1-microsoft-standard-WSL2\n"), "none | wsl | 0"));
+                            Bytes("5.15.153.1-microsoft-standard-WSL2\n"), "none | wsl | 3"));
     rows->push_back(KindRow("osrelease a 1 MiB line naming WSL at its end", release,
-                            Bytes(Repeated("6.1.0-13-amd64 ", kMebibyte) + "WSL2\n"), "none | none | 0"));
+                            Bytes(Repeated("6.1.0-13-amd64 ", kMebibyte) + "WSL2\n"), "none | none | 3"));
     rows->push_back(KindRow("osrelease a 1 MiB line naming WSL at its start", release,
-                            Bytes("5.15-WSL2 " + Repeated("x", kMebibyte) + "\n"), "none | wsl | 0"));
+                            Bytes("5.15-WSL2 " + Repeated("x", kMebibyte) + "\n"), "none | wsl | 3"));
     rows->push_back(KindRow("osrelease larger than the read limit", release,
-                            Bytes(Padded("4.4.0-19041-Microsoft", kReadLimit + 1, '\n')), "none | wsl | 0"));
+                            Bytes(Padded("4.4.0-19041-Microsoft", kReadLimit + 1, '\n')), "none | wsl | 3"));
     for (const auto& [what, input] : kNoFileInputs) {
-        rows->push_back(KindRow("osrelease " + std::string(what), release, input, "none | none | 0"));
+        rows->push_back(KindRow("osrelease " + std::string(what), release, input, "none | none | 3"));
     }
 
     // A firmware string ends at its zero byte, as SMBIOS strings do.
     const std::string vendor = "sys/class/dmi/id/sys_vendor";
-    rows->push_back(KindRow("sys_vendor NUL bytes after QEMU", vendor, Bytes("QEMU\0\0VMware\n"s), "qemu | none | 0",
+    rows->push_back(KindRow("sys_vendor NUL bytes after QEMU", vendor, Bytes("QEMU\0\0VMware\n"s), "qemu | none | 3",
                             "QEMU"));
-    rows->push_back(KindRow("sys_vendor NUL bytes inside a name", vendor, Bytes("innotek\0 GmbH\n"s), "none | none | 0",
+    rows->push_back(KindRow("sys_vendor NUL bytes inside a name", vendor, Bytes("innotek\0 GmbH\n"s), "none | none | 3",
                             "innotek"));
-    rows->push_back(KindRow("sys_vendor only NUL bytes", vendor, Bytes(std::string(64, '\0')), "none | none | 0", ""));
-    rows->push_back(KindRow("sys_vendor invalid UTF-8", vendor, Bytes("QEMU\xFF\xC3\n"), "qemu | none | 0",
+    rows->push_back(KindRow("sys_vendor only NUL bytes", vendor, Bytes(std::string(64, '\0')), "none | none | 3", ""));
+    rows->push_back(KindRow("sys_vendor invalid UTF-8", vendor, Bytes("QEMU\xFF\xC3\n"), "qemu | none | 3",
                             "QEMU" + kReplacement + kReplacement));
     for (const auto& [what, input] : kNoFileInputs) {
-        rows->push_back(KindRow("sys_vendor " + std::string(what), vendor, input, "none | none | 0"));
+        rows->push_back(KindRow("sys_vendor " + std::string(what), vendor, input, "none | none | 3"));
     }
 
     // Whatever stands at .dockerenv counts, as systemd counts it: the
     // engine leaves an empty file, but a folder there is there too. A link
     // round in a loop leads nowhere.
-    rows->push_back(KindRow("dockerenv a folder", ".dockerenv", {Kind::Folder, ""}, "none | docker | 0"));
-    rows->push_back(KindRow("dockerenv a fifo", ".dockerenv", {Kind::Fifo, ""}, "none | docker | 0"));
-    rows->push_back(KindRow("dockerenv a symlink loop", ".dockerenv", {Kind::SymlinkLoop, ""}, "none | none | 0"));
-    rows->push_back(KindRow("dockerenv unreadable", ".dockerenv", {Kind::Unreadable, ""}, "none | docker | 0"));
+    rows->push_back(KindRow("dockerenv a folder", ".dockerenv", {Kind::Folder, ""}, "none | docker | 3"));
+    rows->push_back(KindRow("dockerenv a fifo", ".dockerenv", {Kind::Fifo, ""}, "none | docker | 3"));
+    // A loop is no absence: a filter can answer ELOOP as easily as the kernel.
+    rows->push_back(KindRow("dockerenv a symlink loop", ".dockerenv", {Kind::SymlinkLoop, ""}, ""));
+    rows->push_back(KindRow("dockerenv unreadable", ".dockerenv", {Kind::Unreadable, ""}, "none | docker | 3"));
 
     // A manager's name is the file's first line; a line past the bound
     // names no manager, but still a container.
     const std::string container = "run/systemd/container";
     const std::string mebibyte = Repeated("lxc-libvirt", kMebibyte);
     rows->push_back(KindRow("run systemd container of 1 MiB", container, Bytes(mebibyte + "\n"),
-                            "none | container-other | 0"));
+                            "none | container-other | 3"));
     rows->push_back(KindRow("run systemd container a name and 1 MiB after it", container,
-                            Bytes("lxc\n" + mebibyte), "none | lxc | 0"));
+                            Bytes("lxc\n" + mebibyte), "none | lxc | 3"));
     rows->push_back(KindRow("run systemd container NUL bytes", container, Bytes("lxc\0\0\n"s),
-                            "none | container-other | 0"));
+                            "none | container-other | 3"));
     rows->push_back(KindRow("run systemd container larger than the read limit", container,
-                            Bytes(Padded("docker", kReadLimit + 1, '\n')), "none | docker | 0"));
+                            Bytes(Padded("docker", kReadLimit + 1, '\n')), "none | docker | 3"));
     for (const auto& [what, input] : kNoFileInputs) {
-        rows->push_back(KindRow("run systemd container " + std::string(what), container, input, "none | none | 0"));
+        rows->push_back(KindRow("run systemd container " + std::string(what), container, input, "none | none | 3"));
     }
     // There, but not to be read: the machine did not say, which is no
     // machine without a container.
@@ -806,6 +843,10 @@ HostileRow UuidRow(const std::string& what, const Input& input, const std::strin
     row.expected.objects = {uuid};
     row.fingerprint.systemUuid = uuid == "(null)" ? "" : uuid;
     if (input.kind == Kind::Unreadable) row.unreadable = "sys/class/dmi/id/product_uuid";
+    if (input.kind == Kind::SymlinkLoop) {
+        row.expected.objects = {kReadFailed};
+        row.fingerprint.result = KELVO_E_QUERY_FAILED;
+    }
     return row;
 }
 
@@ -842,6 +883,7 @@ HostileRow MachineIdRow(const std::string& what, const Input& input, bool withDb
     row.fingerprint.machineId = machineId;
     row.fingerprint.result = result;
     if (input.kind == Kind::Unreadable) row.unreadable = "etc/machine-id";
+    if (input.kind == Kind::SymlinkLoop) row.fingerprint.result = KELVO_E_QUERY_FAILED;
     return row;
 }
 
@@ -924,7 +966,7 @@ TEST_P(HostileMachines, GiveWhatTheRulesGive) {
         if (!observed) GTEST_SKIP() << "no unreadable file on this machine: " << reason;
         seen = *observed;
     }
-    EXPECT_EQ(seen.problems, "");
+    EXPECT_EQ(seen.problems, row.expected.problems);
     ExpectSameObjects(seen.objects, row.expected.objects);
     ExpectSameText(seen.macList, row.expected.macList, "the MAC list");
     ExpectSameText(seen.firstMac, row.expected.firstMac, "the first MAC");

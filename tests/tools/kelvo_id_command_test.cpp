@@ -67,7 +67,8 @@ void ScriptMachine(ScriptedProvider& provider) {
 }
 
 // The machine kind's lines of that machine.
-constexpr char kKindLines[] = "Virtual machine: qemu\nContainer: docker\nUser namespace: no\n";
+constexpr char kKindLines[] =
+    "Virtual machine: qemu\nContainer: docker\nUser namespace: no\nSystem call filter: no\n";
 
 constexpr char kDiskBase64[] = "U0NTSVxESVNLJlZFTl9BVEEmUFJPRF9TQU1TVU5HX1NTRFw0JjJBMUIzQyYwJjAwMDAwMA==";
 
@@ -98,7 +99,8 @@ TEST_F(KelvoIdCommandTest, OptionsChooseTheExportAndTheForm) {
          std::string("{\"macList\": \"02:FC:00:00:00:0A;;;02:FC:00:00:00:0B\", \"processorId\": "
                      "\"QkZFQkZCRkYwMDA5MDZFOQ==\", \"diskDriveId\": \"") +
              kDiskBase64 +
-             "\\n\", \"virtualMachine\": \"qemu\", \"container\": \"docker\", \"userNamespace\": false}\n"},
+             "\\n\", \"virtualMachine\": \"qemu\", \"container\": \"docker\", \"userNamespace\": false, "
+             "\"syscallFilter\": false}\n"},
         {{"--decode"},
          std::string("MAC: 02:FC:00:00:00:0A\nProcessor ID: BFEBFBFF000906E9\n"
                      "Disk drive ID: SCSI\\DISK&VEN_ATA&PROD_SAMSUNG_SSD\\4&2A1B3C&0&000000\n") +
@@ -157,7 +159,8 @@ TEST_F(KelvoIdCommandTest, JsonMemberNamesAreTheDocumentedOnes) {
     }
     const std::set<std::string> documented = {"mac",       "macList",           "processorId",
                                               "processorIdDecoded", "diskDriveId", "diskDriveIdDecoded",
-                                              "virtualMachine",     "container",   "userNamespace"};
+                                              "virtualMachine",     "container",   "userNamespace",
+                                              "syscallFilter"};
     EXPECT_EQ(documented, names);
     std::ifstream file(KELVO_ID_MANUAL_PAGE);
     std::stringstream page;
