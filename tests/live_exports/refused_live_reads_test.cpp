@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,43 +147,54 @@ struct FilterRule {
     const char* what;
     int syscall;
     int error;
-    // The openat flags that must all be set (0: every call).
-    unsigned openFlags;
+    // The bits of the argument that must all be set (0: every call): the
+    // flags of openat, the family of socket.
+    unsigned argumentBits;
+    // Whether GetMacIDBuf makes such a call too: it takes the links from
+    // rtnetlink, and from sysfs only the file that says who chose an
+    // address.
+    bool macListToo;
 };
 
 bool LoadFilter(const FilterRule& rule) {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (filter == nullptr) return false;
-    const int added = rule.openFlags == 0
-                          ? seccomp_rule_add(filter, SCMP_ACT_ERRNO(rule.error), rule.syscall, 0)
-                          : seccomp_rule_add(filter, SCMP_ACT_ERRNO(rule.error), rule.syscall, 1,
-                                             SCMP_A2(SCMP_CMP_MASKED_EQ, rule.openFlags, rule.openFlags));
+    const int added =
+        rule.argumentBits == 0 ? seccomp_rule_add(filter, SCMP_ACT_ERRNO(rule.error), rule.syscall, 0)
+        : rule.syscall == SCMP_SYS(socket)
+            ? seccomp_rule_add(filter, SCMP_ACT_ERRNO(rule.error), rule.syscall, 1,
+                               SCMP_A0(SCMP_CMP_EQ, rule.argumentBits))
+            : seccomp_rule_add(filter, SCMP_ACT_ERRNO(rule.error), rule.syscall, 1,
+                               SCMP_A2(SCMP_CMP_MASKED_EQ, rule.argumentBits, rule.argumentBits));
     const bool loaded = added == 0 && seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 1) == 0 && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return loaded;
 }
 
 // A filter that refuses what the provider opens (folders to name, folders
-// to list, files to read) or lists, with an error that is no absence, or
-// that interrupts every listing: the identity is refused, never given with
-// the facts it hid left out; so is the MAC list alone (--mac-list reads
-// nothing but the interfaces). The loader opens the libraries with none of
-// these flags, so kelvo-id starts.
+// to list, files to read, rtnetlink) or lists, with an error that is no
+// absence, or that interrupts every listing: the identity is refused, never
+// given with the facts it hid left out; so is the MAC list alone
+// (--mac-list reads nothing but the links) where it needs the call. The
+// loader opens the libraries with none of these flags, so kelvo-id starts.
 TEST(RefusedLiveReadsTest, AFilterThatRefusesWhatTheProviderOpensRefusesTheIdentity) {
     const KelvoIdRun whole = Unlimited();
     ASSERT_EQ(0, whole.status);
     const FilterRule rules[] = {
-        {"folders named (O_PATH), EACCES", SCMP_SYS(openat), EACCES, O_PATH},
-        {"folders named (O_PATH), EPERM", SCMP_SYS(openat), EPERM, O_PATH},
-        {"folders named (O_PATH), ELOOP", SCMP_SYS(openat), ELOOP, O_PATH},
-        {"folders listed (O_DIRECTORY), EACCES", SCMP_SYS(openat), EACCES, O_DIRECTORY},
-        {"files read (O_NONBLOCK), EACCES", SCMP_SYS(openat), EACCES, O_NONBLOCK},
-        {"files read (O_NONBLOCK), ENXIO", SCMP_SYS(openat), ENXIO, O_NONBLOCK},
-        {"listings, EPERM", SCMP_SYS(getdents64), EPERM, 0},
-        {"listings, EINTR for ever", SCMP_SYS(getdents64), EINTR, 0},
+        {"folders named (O_PATH), EACCES", SCMP_SYS(openat), EACCES, O_PATH, false},
+        {"folders named (O_PATH), EPERM", SCMP_SYS(openat), EPERM, O_PATH, false},
+        {"folders named (O_PATH), ELOOP", SCMP_SYS(openat), ELOOP, O_PATH, false},
+        {"folders listed (O_DIRECTORY), EACCES", SCMP_SYS(openat), EACCES, O_DIRECTORY, false},
+        {"files read (O_NONBLOCK), EACCES", SCMP_SYS(openat), EACCES, O_NONBLOCK, true},
+        {"files read (O_NONBLOCK), ENXIO", SCMP_SYS(openat), ENXIO, O_NONBLOCK, true},
+        {"listings, EPERM", SCMP_SYS(getdents64), EPERM, 0, false},
+        {"listings, EINTR for ever", SCMP_SYS(getdents64), EINTR, 0, false},
+        {"rtnetlink sockets, EACCES", SCMP_SYS(socket), EACCES, AF_NETLINK, true},
+        {"answers of rtnetlink, EINTR for ever", SCMP_SYS(recvfrom), EINTR, 0, true},
     };
     for (const FilterRule& rule : rules) {
         for (const char* option : {"--all", "--mac-list"}) {
+            if (!rule.macListToo && std::strcmp(option, "--mac-list") == 0) continue;
             SCOPED_TRACE(std::string(rule.what) + ", kelvo-id " + option);
             const KelvoIdRun run = RunKelvoId([&rule] { return DropToNobody() && LoadFilter(rule); }, option);
             ASSERT_TRUE(run.exited) << "ended by signal " << run.status;
@@ -202,7 +214,7 @@ TEST(RefusedLiveReadsTest, AFilterInForceIsShownWithTheWholeIdentity) {
     const std::string unfiltered = "System call filter: no\n";
     const std::size_t line = whole.output.find(unfiltered);
     ASSERT_NE(std::string::npos, line) << whole.output << "(the test itself runs under a filter)";
-    const KelvoIdRun run = RunKelvoId([] { return LoadFilter({"acct", SCMP_SYS(acct), EPERM, 0}); });
+    const KelvoIdRun run = RunKelvoId([] { return LoadFilter({"acct", SCMP_SYS(acct), EPERM, 0, false}); });
     ASSERT_TRUE(run.exited) << "ended by signal " << run.status;
     ASSERT_EQ(0, run.status);
     std::string expected = whole.output;
