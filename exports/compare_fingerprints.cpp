@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "exports/export_edge.h"
 #include "exports/kelvo.h"
 #include "fingerprint/fingerprint_comparison.h"
 
@@ -15,19 +16,21 @@ static_assert(KELVO_PART_MAC == kFingerprintParts[kPartMac].bit &&
 
 int KELVO_CALL KelvoCompareFingerprints(const char* pszStored, const char* pszCurrent, unsigned* pfPresent,
                                         unsigned* pfMatched, int* pbSameMachine) {
-    if (pszStored == nullptr || pszCurrent == nullptr || pfPresent == nullptr || pfMatched == nullptr ||
-        pbSameMachine == nullptr) {
-        return KELVO_E_INVALID_ARGUMENT;
-    }
-    FingerprintReading stored;
-    FingerprintReading current;
-    if (!ReadFingerprint(std::string_view(pszStored, std::strlen(pszStored)), &stored) ||
-        !ReadFingerprint(std::string_view(pszCurrent, std::strlen(pszCurrent)), &current)) {
-        return KELVO_E_INVALID_ARGUMENT;
-    }
-    const FingerprintComparison comparison = CompareFingerprints(stored, current);
-    *pfPresent = comparison.present;
-    *pfMatched = comparison.matched;
-    *pbSameMachine = comparison.sameMachine ? 1 : 0;
-    return KELVO_OK;
+    return RunResultExport([&]() -> int {
+        if (pszStored == nullptr || pszCurrent == nullptr || pfPresent == nullptr || pfMatched == nullptr ||
+            pbSameMachine == nullptr) {
+            return KELVO_E_INVALID_ARGUMENT;
+        }
+        FingerprintReading stored;
+        FingerprintReading current;
+        if (!ReadFingerprint(std::string_view(pszStored, std::strlen(pszStored)), &stored) ||
+            !ReadFingerprint(std::string_view(pszCurrent, std::strlen(pszCurrent)), &current)) {
+            return KELVO_E_INVALID_ARGUMENT;
+        }
+        const FingerprintComparison comparison = CompareFingerprints(stored, current);
+        *pfPresent = comparison.present;
+        *pfMatched = comparison.matched;
+        *pbSameMachine = comparison.sameMachine ? 1 : 0;
+        return KELVO_OK;
+    });
 }

@@ -32,7 +32,7 @@ int KELVO_CALL KelvoGetFingerprint(const void* pKey, KELVO_SIZE cbKey, char* psz
         MachineFacts facts;
         const int nRead = ReadMachineFacts(connection, &facts);
         // A wait or memory that ran out is the frame's to report.
-        if (nRead != KELVO_OK || QueriesResult(connection) != KELVO_OK) return nRead;
+        if (nRead != KELVO_OK || connection.FirstFailure() != CWmiConnection::Failure::None) return nRead;
         return FingerprintOf(facts, pKey, cbKey, &pTexts[0]);
     });
 }

@@ -361,6 +361,10 @@ typedef uint32_t KELVO_SIZE;
 #define KELVO_E_QUERY_FAILED 6
 /* The platform's cryptography could not compute the fingerprint's hashes. */
 #define KELVO_E_HASH_FAILED 7
+/* The library failed in a way it names no closer (an exception it did not
+   expect inside it): a fault of Kelvo's, to be reported. Nothing was
+   written. */
+#define KELVO_E_INTERNAL 8
 
 /* The longest key of KelvoGetFingerprint, in bytes. */
 #define KELVO_FINGERPRINT_KEY_MAX 1024

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/identity_report.h"
+#include "tools/key_bytes.h"
 #include "tools/sized_texts.h"
 
 namespace kelvo_id {
@@ -63,7 +64,8 @@ const char kUsage[] =
     "  8  the output could not be written\n"
     "  9  WMI refused or failed a query (a fact of the machine could not be read)\n"
     "  10 --compare: the stored fingerprint is of another machine\n"
-    "  11 the platform's cryptography could not compute the fingerprint\n";
+    "  11 the platform's cryptography could not compute the fingerprint\n"
+    "  12 the library failed unexpectedly (a fault of Kelvo's, to be reported)\n";
 
 struct Options {
     ReportOptions report;
@@ -159,6 +161,7 @@ int Fail(FILE* err, int result) {
         {KELVO_E_QUERY_FAILED, kExitQueryFailed,
          "WMI refused or failed a query: a fact of this machine could not be read"},
         {KELVO_E_HASH_FAILED, kExitHashFailed, "the platform's cryptography could not compute the fingerprint"},
+        {KELVO_E_INTERNAL, kExitInternal, "the library failed unexpectedly (a fault of Kelvo's)"},
     };
     for (const Failure& failure : kFailures) {
         if (failure.result == result) {
@@ -215,7 +218,7 @@ int PrintIdentity(const Options& options, const SizedExports& exports, FILE* out
 // its message, when it cannot be read: memory that ran out as the C library
 // opened or read it (ENOMEM) is told as such, any other failure is the key
 // file's.
-std::optional<int> ReadKeyFile(const char* path, std::vector<unsigned char>* key, FILE* err) {
+std::optional<int> ReadKeyFile(const char* path, KeyBytes* key, FILE* err) {
     errno = 0;
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -224,13 +227,15 @@ std::optional<int> ReadKeyFile(const char* path, std::vector<unsigned char>* key
         std::fprintf(err, "kelvo-id: cannot read the key file '%s': %s\n", path, std::strerror(error));
         return kExitUsage;
     }
-    key->resize(KELVO_FINGERPRINT_KEY_MAX + 1);
+    // Unbuffered, so that the C library keeps no copy of the key in a buffer
+    // of its own, which fclose would give back as it is.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     errno = 0;
-    const size_t size = std::fread(key->data(), 1, key->size(), file);
+    const size_t size = std::fread(key->Data(), 1, key->Capacity(), file);
     const bool failed = std::ferror(file) != 0;
     const int readError = errno;
     std::fclose(file);
-    key->resize(size);
+    key->SetSize(size);
     if (failed) {
         if (readError == ENOMEM) return Fail(err, KELVO_E_OUT_OF_MEMORY);
         std::fprintf(err, "kelvo-id: cannot read the key file '%s'\n", path);
@@ -241,12 +246,6 @@ std::optional<int> ReadKeyFile(const char* path, std::vector<unsigned char>* key
         return kExitUsage;
     }
     return std::nullopt;
-}
-
-// Overwrites the key before its memory goes back.
-void Forget(std::vector<unsigned char>* key) {
-    volatile unsigned char* bytes = key->data();
-    for (size_t i = 0; i < key->size(); ++i) bytes[i] = 0;
 }
 
 // The tags of the parts whose KELVO_PART_ bits are set, or "none".
@@ -266,16 +265,15 @@ std::string PartTags(unsigned parts) {
 }
 
 int PrintFingerprint(const Options& options, const SizedExports& exports, FILE* out, FILE* err) {
-    std::vector<unsigned char> key;
+    KeyBytes key;
     if (const std::optional<int> unread = ReadKeyFile(options.keyFile, &key, err)) return *unread;
     std::vector<std::string> texts;
     const int result = ReadSizedTexts(
         1,
         [&](char** b, KELVO_SIZE* cb) {
-            return exports.fingerprint(key.data(), static_cast<KELVO_SIZE>(key.size()), b[0], &cb[0]);
+            return exports.fingerprint(key.Data(), static_cast<KELVO_SIZE>(key.Size()), b[0], &cb[0]);
         },
         &texts);
-    Forget(&key);
     if (result != KELVO_OK) return Fail(err, result);
     if (options.compare == nullptr) return Print(out, err, texts[0] + "\n");
 

@@ -22,6 +22,7 @@ enum ExitStatus {
     kExitQueryFailed = 9,       // KELVO_E_QUERY_FAILED
     kExitAnotherMachine = 10,   // --compare: the stored fingerprint is of another machine
     kExitHashFailed = 11,       // KELVO_E_HASH_FAILED
+    kExitInternal = 12,         // KELVO_E_INTERNAL
 };
 
 // The sized exports kelvo-id calls: the library's own unless a test gives

@@ -53,7 +53,7 @@ BOOL CWmiQuery::ExecQuery(CString strQuery) {
     // Next with a timeout.
     CWmiWaitLimit& waits = m_pConnection->m_waits;
     if (waits.IsBounded() && (waits.TimedOut() || waits.HasExpired())) {
-        waits.NoteTimedOut();
+        m_pConnection->NoteTimedOut();
         return FALSE;
     }
     const LONG lFlags = waits.IsBounded() ? WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY : WBEM_FLAG_FORWARD_ONLY;
@@ -81,7 +81,7 @@ BOOL CWmiQuery::NextObject(ULONG* pnReturned) {
     const LONG lTimeout = waits.NextTimeout();
     if (waits.IsBounded() && lTimeout == 0) {
         // Nothing is left of the deadline.
-        waits.NoteTimedOut();
+        m_pConnection->NoteTimedOut();
         *pnReturned = 0;
         return FALSE;
     }

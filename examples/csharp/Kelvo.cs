@@ -20,6 +20,7 @@ namespace Kelvo
         OutOfMemory = 5,
         QueryFailed = 6,
         HashFailed = 7,
+        Internal = 8,
     }
 
     // A sized function's result other than KELVO_OK; Message starts with the
@@ -53,6 +54,7 @@ namespace Kelvo
                 case KelvoResult.OutOfMemory: return "KELVO_E_OUT_OF_MEMORY";
                 case KelvoResult.QueryFailed: return "KELVO_E_QUERY_FAILED";
                 case KelvoResult.HashFailed: return "KELVO_E_HASH_FAILED";
+                case KelvoResult.Internal: return "KELVO_E_INTERNAL";
                 default: return "KELVO result " + result;
             }
         }
@@ -68,6 +70,7 @@ namespace Kelvo
                 case KelvoResult.OutOfMemory: return NameOf(result) + ": memory ran out";
                 case KelvoResult.QueryFailed: return NameOf(result) + ": a fact of the machine could not be read";
                 case KelvoResult.HashFailed: return NameOf(result) + ": the platform's cryptography failed";
+                case KelvoResult.Internal: return NameOf(result) + ": the library failed unexpectedly";
                 default: return NameOf(result) + ": a result this binding does not know";
             }
         }

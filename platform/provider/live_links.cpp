@@ -125,9 +125,15 @@ std::optional<std::vector<LiveLink>> DumpLiveLinks() {
         if (got < 0) Fail("recv", errno);
         if (got == 0) Fail("recv", EPROTO);
         if (static_cast<std::size_t>(got) > size) Fail("recv", EMSGSIZE);
-        int length = static_cast<int>(got);
-        for (const nlmsghdr* message = buffer.data(); NLMSG_OK(message, length);
-             message = NLMSG_NEXT(message, length)) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+        const std::size_t length = static_cast<std::size_t>(got);
+        // The messages of this part, each aligned after the one before it.
+        std::size_t at = 0;
+        while (at + sizeof(nlmsghdr) <= length) {
+            const auto* message = reinterpret_cast<const nlmsghdr*>(bytes + at);
+            const std::size_t messageLength = message->nlmsg_len;
+            if (messageLength < sizeof(nlmsghdr) || messageLength > length - at) Fail("recv", EPROTO);
+            at += NLMSG_ALIGN(messageLength);
             if ((message->nlmsg_flags & NLM_F_DUMP_INTR) != 0) interrupted = true;
             if (message->nlmsg_type == NLMSG_DONE) return interrupted ? std::nullopt : std::make_optional(links);
             if (message->nlmsg_type == NLMSG_ERROR) {

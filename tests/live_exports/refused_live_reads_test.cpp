@@ -159,13 +159,16 @@ struct FilterRule {
 bool LoadFilter(const FilterRule& rule) {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (filter == nullptr) return false;
-    const int added =
-        rule.argumentBits == 0 ? seccomp_rule_add(filter, SCMP_ACT_ERRNO(rule.error), rule.syscall, 0)
-        : rule.syscall == SCMP_SYS(socket)
-            ? seccomp_rule_add(filter, SCMP_ACT_ERRNO(rule.error), rule.syscall, 1,
-                               SCMP_A0(SCMP_CMP_EQ, rule.argumentBits))
-            : seccomp_rule_add(filter, SCMP_ACT_ERRNO(rule.error), rule.syscall, 1,
-                               SCMP_A2(SCMP_CMP_MASKED_EQ, rule.argumentBits, rule.argumentBits));
+    // The argument the rule looks at: the family of socket, the flags of
+    // openat (all of argumentBits set).
+    scmp_arg_cmp argument{};
+    argument.arg = rule.syscall == SCMP_SYS(socket) ? 0 : 2;
+    argument.op = rule.syscall == SCMP_SYS(socket) ? SCMP_CMP_EQ : SCMP_CMP_MASKED_EQ;
+    argument.datum_a = rule.argumentBits;
+    argument.datum_b = rule.argumentBits;
+    const int added = rule.argumentBits == 0
+                          ? seccomp_rule_add(filter, SCMP_ACT_ERRNO(rule.error), rule.syscall, 0)
+                          : seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(rule.error), rule.syscall, 1, &argument);
     const bool loaded = added == 0 && seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 1) == 0 && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return loaded;

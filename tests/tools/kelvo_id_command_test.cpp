@@ -360,7 +360,7 @@ TEST_F(KelvoIdCommandTest, HelpAndManualPageListTheSameOptionsAndExitStatuses) {
     const std::set<int> all = {kelvo_id::kExitOk,         kelvo_id::kExitNoConnection,    kelvo_id::kExitUsage,
                                kelvo_id::kExitTimeout,    kelvo_id::kExitOutOfMemory,     kelvo_id::kExitKeptGrowing,
                                kelvo_id::kExitInvalidArgument, kelvo_id::kExitUnknownResult, kelvo_id::kExitWriteFailed,
-                               kelvo_id::kExitQueryFailed, kelvo_id::kExitAnotherMachine, kelvo_id::kExitHashFailed};
+                               kelvo_id::kExitQueryFailed, kelvo_id::kExitAnotherMachine, kelvo_id::kExitHashFailed, kelvo_id::kExitInternal};
     EXPECT_EQ(all, HelpStatuses(help));
     EXPECT_EQ(all, ManualPageStatuses(page.str()));
     for (const char* option : {"--all", "--json", "--decode", "--mac-list", "--fingerprint", "--compare",
