@@ -48,12 +48,14 @@ bool LeadsNowhere(int error) {
 }
 
 // The kernel's ways of saying, as a read fails, that a file has no value.
+// ENXIO: the wwid of a SCSI disk without a Device Identification page.
 bool HasNoValue(int error) {
     switch (error) {
         case EISDIR:
         case EINVAL:
         case ENODATA:
         case EOPNOTSUPP:
+        case ENXIO:
             return true;
         default:
             return false;

@@ -25,7 +25,8 @@ namespace kelvo_com {
 //   product_uuid), something else than a regular file stands there (a
 //   folder, a fifo), or a read says the attribute has no value for this
 //   device (EINVAL, ENODATA, EOPNOTSUPP, as a VPD page a disk lacks on
-//   older kernels);
+//   older kernels; ENXIO, as the wwid of a SCSI disk without a Device
+//   Identification page);
 // - every other failure of a call (no descriptor left, EMFILE and ENFILE;
 //   no kernel memory, ENOMEM; a call refused by the kernel or a filter,
 //   EPERM, and a folder that may not be listed, EACCES; an I/O error, EIO;
