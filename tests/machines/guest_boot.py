@@ -28,7 +28,7 @@ def _QemuOption(text):
 def KernelCommandLine(machine, architecture):
     words = [f"console={architecture.serial_console}", "panic=-1",
              "lab.modules=" + ",".join(machine.modules),
-             f"lab.disks={len(machine.disks)}",
+             f"lab.block={len(machine.disks) + len(machine.optical_drives)}",
              f"lab.adapters={len(machine.adapters)}",
              f"lab.user={machine.user}",
              f"lab.wait={DEVICE_WAIT_SECONDS}"]
@@ -47,16 +47,21 @@ def QemuCommand(machine, architecture, kernel_image, initrd):
     command += ["-kernel", str(kernel_image), "-initrd", str(initrd),
                 "-append", KernelCommandLine(machine, architecture)]
     if machine.smbios is not None:
-        fields = [f"{name}={_QemuOption(value)}" for name, value in
-                  (("uuid", machine.smbios.uuid), ("manufacturer", machine.smbios.manufacturer),
-                   ("product", machine.smbios.product)) if value is not None]
-        if fields:
-            command += ["-smbios", "type=1," + ",".join(fields)]
+        smbios = machine.smbios
+        for smbios_type, values in ((1, (("uuid", smbios.uuid), ("manufacturer", smbios.manufacturer),
+                                         ("product", smbios.product), ("serial", smbios.serial))),
+                                    (2, (("manufacturer", smbios.board_manufacturer),
+                                         ("product", smbios.board_product)))):
+            fields = [f"{name}={_QemuOption(value)}" for name, value in values if value is not None]
+            if fields:
+                command += ["-smbios", f"type={smbios_type}," + ",".join(fields)]
     for controller in machine.controllers:
         command += ["-device", controller]
     for index, disk in enumerate(machine.disks):
         command += ["-blockdev", f"driver=null-co,node-name=disk{index},size={DISK_BYTES},read-zeroes=on",
                     "-device", f"{disk.device},drive=disk{index}"]
+    for drive in machine.optical_drives:
+        command += ["-device", drive]
     for index, adapter in enumerate(machine.adapters):
         options = f",{adapter.options}" if adapter.options else ""
         command += ["-netdev", f"hubport,id=net{index},hubid={index}",
@@ -111,6 +116,8 @@ class Boot:
 
 
 _SECTION = re.compile(r"@@lab (begin|end) (\S+)(?: (\d+))?$")
+# A kernel message on the console (the init lets only emergencies through).
+_KERNEL_MESSAGE = re.compile(r"\[\s*\d+\.\d+\] ")
 
 
 def _ReadSections(boot):
@@ -129,7 +136,7 @@ def _ReadSections(boot):
         elif match and match.group(1) == "end" and match.group(2) == current:
             boot.sections[current] = (int(match.group(3) or 0), "\n".join(lines))
             current = None
-        elif current is not None:
+        elif current is not None and (current == "kernel-log" or not _KERNEL_MESSAGE.match(line)):
             lines.append(line)
 
 

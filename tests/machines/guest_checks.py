@@ -112,6 +112,11 @@ def CheckDisks(machine, boot, kernel):
         _Expect(failures, f"InterfaceType of {shown['PNPDeviceID']}", disk.interface_type,
                 shown.get("InterfaceType"))
         _Expect(failures, f"Model of {shown['PNPDeviceID']}", disk.model, shown.get("Model"))
+    sysfs = _Sysfs(boot, "sysfs-block")
+    optical = sorted(path.split("/")[3] for path, value in sysfs.items()
+                     if path.endswith("/device/type") and value.strip() in ("4", "5", "7"))
+    if len(optical) != len(machine.optical_drives):
+        failures.append(f"the kernel shows optical drives {optical}, the row gives {len(machine.optical_drives)}")
     identity = _Json(boot, "kelvo-id")
     last = max(disks, key=lambda shown: shown.get("Index", -1))["PNPDeviceID"] if disks else ""
     _Expect(failures, "kelvo-id's disk ID (the last Win32_DiskDrive)", last, identity.get("diskDriveIdDecoded"))
@@ -139,11 +144,11 @@ def CheckFirmware(machine, boot, kernel):
     shows SMBIOS, and as the row set it; the UUID only to root."""
     failures = []
     dmi = _Sysfs(boot, "sysfs-dmi")
-    product = _Json(boot, "wmi-product")
-    system = _Json(boot, "wmi-system")
-    if len(product) != 1 or len(system) != 1:
-        return [f"the firmware classes give {len(product)} and {len(system)} objects, not one each"]
-    product, system = product[0], system[0]
+    objects = {name: _Json(boot, f"wmi-{name}") for name in ("product", "system", "board", "bios")}
+    counts = {name: len(found) for name, found in objects.items()}
+    if set(counts.values()) != {1}:
+        return [f"the firmware classes give {counts} objects, not one each"]
+    product, system, board, bios = (objects[name][0] for name in ("product", "system", "board", "bios"))
 
     def Kernel(name):
         return dmi.get(f"/sys/class/dmi/id/{name}")
@@ -154,17 +159,26 @@ def CheckFirmware(machine, boot, kernel):
     _Expect(failures, "the kernel's product_uuid", machine.Uuid(), kernel_uuid.upper() if kernel_uuid else None)
     _Expect(failures, "Win32_ComputerSystemProduct.UUID",
             machine.Uuid() if machine.UuidReadable() else None, product.get("UUID"))
-    for what, kernel_name, values in (("manufacturer", "sys_vendor",
-                                       (("Win32_ComputerSystem.Manufacturer", system.get("Manufacturer")),
-                                        ("Win32_ComputerSystemProduct.Vendor", product.get("Vendor")))),
-                                      ("product", "product_name",
-                                       (("Win32_ComputerSystem.Model", system.get("Model")),
-                                        ("Win32_ComputerSystemProduct.Name", product.get("Name"))))):
-        promised = getattr(machine.smbios, what) if machine.smbios is not None else None
+    # The system's serial, like the UUID, is root's alone.
+    readable_serial = Kernel("product_serial") if machine.UuidReadable() else None
+    for what, kernel_name, values in (
+            ("manufacturer", "sys_vendor", (("Win32_ComputerSystem.Manufacturer", system.get("Manufacturer")),
+                                            ("Win32_ComputerSystemProduct.Vendor", product.get("Vendor")))),
+            ("product", "product_name", (("Win32_ComputerSystem.Model", system.get("Model")),
+                                         ("Win32_ComputerSystemProduct.Name", product.get("Name")))),
+            (None, "product_version", (("Win32_ComputerSystemProduct.Version", product.get("Version")),)),
+            ("serial", "product_serial", (("Win32_BIOS.SerialNumber", bios.get("SerialNumber")),)),
+            ("board_manufacturer", "board_vendor", (("Win32_BaseBoard.Manufacturer", board.get("Manufacturer")),)),
+            ("board_product", "board_name", (("Win32_BaseBoard.Product", board.get("Product")),)),
+            (None, "bios_vendor", (("Win32_BIOS.Manufacturer", bios.get("Manufacturer")),)),
+            (None, "bios_version", (("Win32_BIOS.SMBIOSBIOSVersion", bios.get("SMBIOSBIOSVersion")),
+                                    ("Win32_BIOS.Version", bios.get("Version"))))):
+        promised = getattr(machine.smbios, what) if what and machine.smbios is not None else None
         if promised is not None:
             _Expect(failures, f"the kernel's {kernel_name}", promised, Kernel(kernel_name))
+        shown = readable_serial if kernel_name == "product_serial" else Kernel(kernel_name)
         for name, value in values:
-            _Expect(failures, name, Kernel(kernel_name), value)
+            _Expect(failures, name, shown, value)
     return failures
 
 

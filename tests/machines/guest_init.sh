@@ -14,7 +14,8 @@
 #
 # The row's settings come on the kernel command line:
 #   lab.modules=a,b,c     drivers to load, in this order (modprobe names)
-#   lab.disks=N           whole disks to wait for
+#   lab.block=N           block devices to wait for (disks and optical
+#                         drives; loop and RAM disks aside)
 #   lab.adapters=N        network interfaces to wait for, loopback aside
 #   lab.down=MAC,MAC      adapters left down (lower-case addresses)
 #   lab.user=root|user|userns
@@ -48,7 +49,7 @@ finish() {
 }
 
 modules=
-disks=0
+block=0
 adapters=0
 down=
 user=root
@@ -56,7 +57,7 @@ wait_seconds=40
 for word in $(cat /proc/cmdline); do
   case "$word" in
     lab.modules=*) modules=$(echo "${word#*=}" | tr ',' ' ') ;;
-    lab.disks=*) disks=${word#*=} ;;
+    lab.block=*) block=${word#*=} ;;
     lab.adapters=*) adapters=${word#*=} ;;
     lab.down=*) down=$(echo "${word#*=}" | tr ',' ' ') ;;
     lab.user=*) user=${word#*=} ;;
@@ -64,6 +65,9 @@ for word in $(cat /proc/cmdline); do
   esac
 done
 
+# The kernel's messages would cut through the sections: from here on they
+# go to the kernel's log alone, which the last section shows.
+dmesg -n 1
 echo "@@lab init"
 begin kernel
 uname -r
@@ -76,11 +80,11 @@ for module in $modules; do
 done
 end modules $status
 
-whole_disks() {
+block_devices() {
   count=0
-  for disk in /sys/block/*; do
-    [ -e "$disk" ] || continue
-    case "${disk##*/}" in loop* | ram* | zram* | sr* | fd*) continue ;; esac
+  for device in /sys/block/*; do
+    [ -e "$device" ] || continue
+    case "${device##*/}" in loop* | ram* | zram*) continue ;; esac
     count=$((count + 1))
   done
   echo $count
@@ -95,20 +99,17 @@ network_adapters() {
 # Waits in steps of a tenth of a second; TCG's timers keep real time.
 begin devices
 waited=0
-while [ "$(whole_disks)" -lt "$disks" ] || [ "$(network_adapters)" -lt "$adapters" ]; do
+while [ "$(block_devices)" -lt "$block" ] || [ "$(network_adapters)" -lt "$adapters" ]; do
   if [ "$waited" -ge $((wait_seconds * 10)) ]; then break; fi
   sleep 0.1
   waited=$((waited + 1))
 done
-echo "disks $(whole_disks) of $disks, adapters $(network_adapters) of $adapters, after ${waited}00 ms"
-if [ "$(whole_disks)" -lt "$disks" ] || [ "$(network_adapters)" -lt "$adapters" ]; then
+echo "block devices $(block_devices) of $block, adapters $(network_adapters) of $adapters, after ${waited}00 ms"
+if [ "$(block_devices)" -lt "$block" ] || [ "$(network_adapters)" -lt "$adapters" ]; then
   end devices 1
 else
   end devices 0
 fi
-# The kernel's messages from here on would cut through the sections.
-dmesg -n 1
-
 begin adapters-up
 status=0
 for interface in /sys/class/net/*; do
@@ -145,8 +146,8 @@ done
 end sysfs-net 0
 begin sysfs-block
 for disk in /sys/block/*; do
-  show "$disk/serial" "$disk/wwid" "$disk/dev" "$disk/device/vendor" "$disk/device/model" "$disk/device/rev" \
-    "$disk/device/serial" "$disk/device/wwid" "$disk/device/firmware_rev"
+  show "$disk/serial" "$disk/wwid" "$disk/dev" "$disk/device/type" "$disk/device/vendor" "$disk/device/model" \
+    "$disk/device/rev" "$disk/device/serial" "$disk/device/wwid" "$disk/device/firmware_rev"
   echo "$disk/path=$(readlink -f "$disk/device")"
   for page in "$disk/device/vpd_pg80" "$disk/device/vpd_pg83"; do
     [ -f "$page" ] && echo "$page=$(xxd -p "$page" | tr -d '\n')"
@@ -155,8 +156,10 @@ done
 end sysfs-block 0
 begin sysfs-dmi
 if [ -d /sys/class/dmi/id ]; then
-  show /sys/class/dmi/id/sys_vendor /sys/class/dmi/id/product_name /sys/class/dmi/id/product_uuid \
-    /sys/class/dmi/id/product_version /sys/class/dmi/id/board_vendor /sys/class/dmi/id/bios_vendor
+  for name in sys_vendor product_name product_version product_uuid product_serial board_vendor board_name \
+    bios_vendor bios_version; do
+    show /sys/class/dmi/id/$name
+  done
 else
   echo "no /sys/class/dmi/id" >&2
 fi
@@ -188,10 +191,13 @@ section id as_user id
 read_as_user kelvo-id kelvo-id --all --json --decode
 read_as_user fingerprint kelvo-id --fingerprint --key-file /etc/lab/fingerprint.key
 read_as_user wmi-disks wmi-class-probe Win32_DiskDrive Index PNPDeviceID SerialNumber InterfaceType Model
-read_as_user wmi-product wmi-class-probe Win32_ComputerSystemProduct UUID Name Vendor
+read_as_user wmi-product wmi-class-probe Win32_ComputerSystemProduct UUID Name Vendor Version
 read_as_user wmi-system wmi-class-probe Win32_ComputerSystem Manufacturer Model
+read_as_user wmi-board wmi-class-probe Win32_BaseBoard Manufacturer Product
+read_as_user wmi-bios wmi-class-probe Win32_BIOS Manufacturer SMBIOSBIOSVersion SerialNumber Version
 read_as_user cpuid cpuid-probe
 read_as_user detect-virt-vm systemd-detect-virt --vm
 read_as_user detect-virt-container systemd-detect-virt --container
 read_as_user detect-virt-private-users systemd-detect-virt --private-users
+section kernel-log dmesg
 finish

@@ -94,10 +94,14 @@ class Adapter:
 
 @dataclass(frozen=True)
 class Smbios:
-    """SMBIOS type 1 as the row sets it; None leaves QEMU's own value."""
+    """SMBIOS type 1 (the system) and 2 (the board) as the row sets them;
+    None leaves QEMU's own value."""
     uuid: Optional[str] = None
     manufacturer: Optional[str] = None
     product: Optional[str] = None
+    serial: Optional[str] = None
+    board_manufacturer: Optional[str] = None
+    board_product: Optional[str] = None
 
 
 # The OS images, each an etc/machine-id appended to the initramfs.
@@ -128,6 +132,8 @@ class Machine:
     smbios: Optional[Smbios] = field(default_factory=Smbios)
     # -device lines the disks and adapters sit on (controllers).
     controllers: Tuple[str, ...] = ()
+    # -device lines of optical drives, which are no Win32_DiskDrive.
+    optical_drives: Tuple[str, ...] = ()
     kernel_arguments: Tuple[str, ...] = ()
     # root, user (uid 1000) or userns (that user in a user namespace of its
     # own, mapped to root there).
@@ -152,7 +158,8 @@ SATA_DISK = Disk("ide-hd,bus=ide.0,serial=KLV-SATA-0001,model=Kelvo Lab SATA Dis
                  "SCSI\\DISK&VEN_KELVO&PROD_LAB_SATA_DISK\\KLV-SATA-0001", "KLV-SATA-0001", "IDE",
                  "Kelvo Lab SATA Disk")
 SATA_SMBIOS = Smbios(uuid="6a1f2c3e-4b5d-4e6f-8a7b-9c0d1e2f3a4b", manufacturer="Kelvo Lab",
-                     product="Office PC 100")
+                     product="Office PC 100", serial="KLV-PC-100-0001", board_manufacturer="Kelvo Boards",
+                     board_product="KB-100")
 
 # The office PC: AHCI SATA, e1000e, SMBIOS of its own. The scenarios change
 # one thing of it at a time.
@@ -185,6 +192,18 @@ MACHINES = (
     replace(SATA, name="sata-userns", summary="the office PC read by an unprivileged user in a user namespace",
             user="userns"),
     Machine(
+        name="sata-models",
+        summary="q35, AHCI: a model without a blank, a 40-character model with a 20-character serial, an ATAPI drive",
+        disks=(Disk("ide-hd,bus=ide.0,serial=Z9A1B2C3,model=ST1000DM003-1SB102",
+                    "SCSI\\DISK&VEN_&PROD_ST1000DM003-1SB1\\Z9A1B2C3", "Z9A1B2C3", "IDE", "ST1000DM003-1SB102"),
+               Disk("ide-hd,bus=ide.1,serial=KLV-SATA-0003-ABCDEF,model=Kelvo Lab SATA Disk With A Forty Char Md",
+                    "SCSI\\DISK&VEN_KELVO&PROD_LAB_SATA_DISK_WI\\KLV-SATA-0003-ABCDEF", "KLV-SATA-0003-ABCDEF", "IDE",
+                    "Kelvo Lab SATA Disk With A Forty Char Md")),
+        optical_drives=("ide-cd,bus=ide.2",),
+        adapters=(Adapter("e1000e", "52:54:00:4b:08:01"),),
+        modules=("ahci", "sd_mod", "sr_mod", "e1000e"),
+    ),
+    Machine(
         name="nvme",
         summary="q35, NVMe with serial, rtl8139 (8139C+), the placeholder SMBIOS UUID, Westmere processor",
         disks=(Disk("nvme,serial=KLV-NVME-0001", "SCSI\\DISK&VEN_NVME&PROD_QEMU_NVME_CTRL\\KLV-NVME-0001",
@@ -198,10 +217,14 @@ MACHINES = (
     ),
     Machine(
         name="virtio-blk",
-        summary="q35, virtio-blk with a 20-character serial, two virtio-net (the second left down), QEMU's SMBIOS",
-        # virtio-blk holds 20 bytes of serial, without a terminating zero
-        # when all 20 are used.
-        disks=(Disk("virtio-blk-pci,serial=KLV-VBLK-0001-ABCDE",
+        summary="q35, virtio-blk without a serial and with a 20-character one, two virtio-net (the second left "
+                "down), QEMU's SMBIOS",
+        # The first disk has no serial: its instance is the hash of its
+        # place. virtio-blk holds 20 bytes of serial, without a terminating
+        # zero when all 20 are used.
+        disks=(Disk("virtio-blk-pci", "SCSI\\DISK&VEN_RED_HAT&PROD_VIRTIO\\4&{hash}&0&000000", None, "SCSI",
+                    "Red Hat VirtIO SCSI Disk Device"),
+               Disk("virtio-blk-pci,serial=KLV-VBLK-0001-ABCDE",
                     "SCSI\\DISK&VEN_RED_HAT&PROD_VIRTIO\\KLV-VBLK-0001-ABCDE", "KLV-VBLK-0001-ABCDE", "SCSI",
                     "Red Hat VirtIO SCSI Disk Device"),),
         adapters=(Adapter("virtio-net-pci", "52:54:00:4b:03:01"),
@@ -228,11 +251,13 @@ MACHINES = (
         ),
         adapters=(Adapter("virtio-net-pci", "52:54:00:4b:04:01"),),
         modules=("virtio_pci", "virtio_scsi", "sd_mod", "virtio_net"),
-        smbios=Smbios(uuid="5b7e0c1d-2a3f-4e8d-9c6b-7a1e2d3f4c5b", manufacturer="Kelvo Lab", product="Server 200"),
+        # The product name ends in a blank, which SMBIOS and Windows keep.
+        smbios=Smbios(uuid="5b7e0c1d-2a3f-4e8d-9c6b-7a1e2d3f4c5b", manufacturer="Kelvo Lab", product="Server 200 "),
     ),
     Machine(
         name="usb",
-        summary="q35, xHCI with USB storage (serial) and a USB network adapter (CDC Ethernet)",
+        summary="q35, xHCI with USB storage (serial) and a USB network adapter (CDC Ethernet), read in a user "
+                "namespace",
         controllers=("qemu-xhci,id=xhci",),
         disks=(Disk("usb-storage,bus=xhci.0,serial=KLV-USB-0001",
                     "USBSTOR\\DISK&VEN_QEMU&PROD_QEMU_HARDDISK&REV_2.5+\\KLV-USB-0001&0", "KLV-USB-0001", "USB",
@@ -241,6 +266,23 @@ MACHINES = (
         modules=("xhci_pci", "usb_storage", "sd_mod", "cdc_ether"),
         # usb-storage waits a second before it scans a new device.
         kernel_arguments=("usb-storage.delay_use=0",),
+        user="userns",
+    ),
+    Machine(
+        name="usb-card-reader",
+        summary="q35, xHCI with a USB card reader: one USB device (one serial), two logical units, read by an "
+                "unprivileged user",
+        controllers=("qemu-xhci,id=xhci", "usb-bot,bus=xhci.0,id=reader,serial=KLV-READER-01"),
+        disks=(Disk("scsi-hd,bus=reader.0,lun=0",
+                    "USBSTOR\\DISK&VEN_QEMU&PROD_QEMU_HARDDISK&REV_2.5+\\KLV-READER-01&0", "KLV-READER-01", "USB",
+                    "QEMU QEMU HARDDISK USB Device"),
+               Disk("scsi-hd,bus=reader.0,lun=1",
+                    "USBSTOR\\DISK&VEN_QEMU&PROD_QEMU_HARDDISK&REV_2.5+\\KLV-READER-01&1", "KLV-READER-01", "USB",
+                    "QEMU QEMU HARDDISK USB Device")),
+        adapters=(Adapter("e1000e", "52:54:00:4b:09:01"),),
+        modules=("xhci_pci", "usb_storage", "sd_mod", "e1000e"),
+        kernel_arguments=("usb-storage.delay_use=0",),
+        user="user",
     ),
     Machine(
         name="ide",
