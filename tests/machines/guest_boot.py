@@ -28,7 +28,7 @@ def _QemuOption(text):
 def KernelCommandLine(machine, architecture):
     words = [f"console={architecture.serial_console}", "panic=-1",
              "lab.modules=" + ",".join(machine.modules),
-             f"lab.block={len(machine.disks) + len(machine.optical_drives)}",
+             f"lab.block={len(machine.disks) + len(machine.optical_drives) + machine.path_devices}",
              f"lab.adapters={len(machine.adapters)}",
              f"lab.user={machine.user}",
              f"lab.wait={DEVICE_WAIT_SECONDS}"]

@@ -117,6 +117,9 @@ def CheckDisks(machine, boot, kernel):
                      if path.endswith("/device/type") and value.strip() in ("4", "5", "7"))
     if len(optical) != len(machine.optical_drives):
         failures.append(f"the kernel shows optical drives {optical}, the row gives {len(machine.optical_drives)}")
+    hidden = sorted(path.split("/")[3] for path, value in sysfs.items() if path.endswith("/hidden") and value == "1")
+    if len(hidden) != machine.path_devices:
+        failures.append(f"the kernel shows hidden path devices {hidden}, the row gives {machine.path_devices}")
     identity = _Json(boot, "kelvo-id")
     last = max(disks, key=lambda shown: shown.get("Index", -1))["PNPDeviceID"] if disks else ""
     _Expect(failures, "kelvo-id's disk ID (the last Win32_DiskDrive)", last, identity.get("diskDriveIdDecoded"))

@@ -146,7 +146,7 @@ done
 end sysfs-net 0
 begin sysfs-block
 for disk in /sys/block/*; do
-  show "$disk/serial" "$disk/wwid" "$disk/dev" "$disk/device/type" "$disk/device/vendor" "$disk/device/model" \
+  show "$disk/serial" "$disk/wwid" "$disk/dev" "$disk/hidden" "$disk/device/type" "$disk/device/vendor" "$disk/device/model" \
     "$disk/device/rev" "$disk/device/serial" "$disk/device/wwid" "$disk/device/firmware_rev"
   echo "$disk/path=$(readlink -f "$disk/device")"
   for page in "$disk/device/vpd_pg80" "$disk/device/vpd_pg83"; do

@@ -19,6 +19,7 @@ import hashlib
 import os
 import pathlib
 import re
+import shlex
 import subprocess
 import sys
 import time
@@ -211,7 +212,7 @@ def main():
                 failed += 1
                 boot.failed = True
                 print(f"FAIL {machine.name}: the guest {problem} ({boot.seconds:.1f} s); its console:\n"
-                      f"{Indented(boot.Tail())}", flush=True)
+                      f"{Indented(boot.Tail())}\n  to boot it again: {shlex.join(boot.command)}", flush=True)
                 continue
             results = guest_checks.CheckGuest(machine, boot, kernel)
             bad = [(name, failures) for name, failures in results if failures]
@@ -221,6 +222,7 @@ def main():
                 print(f"FAIL {machine.name} ({boot.seconds:.1f} s), console {boot.console_path}:", flush=True)
                 for name, failures in bad:
                     print(f"  {name}:\n{Indented(chr(10).join(failures))}", flush=True)
+                print(f"  to boot it again: {shlex.join(boot.command)}", flush=True)
             else:
                 passed += 1
                 print(f"PASS {machine.name} ({boot.seconds:.1f} s): {len(results)} checks; {machine.summary}",

@@ -134,6 +134,9 @@ class Machine:
     controllers: Tuple[str, ...] = ()
     # -device lines of optical drives, which are no Win32_DiskDrive.
     optical_drives: Tuple[str, ...] = ()
+    # Block devices of the kernel's own that are no disk either: the
+    # hidden per-path devices of NVMe multipath.
+    path_devices: int = 0
     kernel_arguments: Tuple[str, ...] = ()
     # root, user (uid 1000) or userns (that user in a user namespace of its
     # own, mapped to root there).
@@ -214,6 +217,26 @@ MACHINES = (
         cpu="Westmere",
         cpu_signature="000206C1",
         smbios=Smbios(uuid="03000200-0400-0500-0006-000700080009"),
+    ),
+    Machine(
+        name="nvme-subsystem",
+        summary="q35, an NVMe subsystem: the kernel's multipath head and its hidden path device",
+        controllers=("nvme-subsys,id=subsystem,nqn=kelvo-lab", "nvme,id=nvme0,serial=KLV-NVME-0002,subsys=subsystem"),
+        disks=(Disk("nvme-ns,bus=nvme0,nsid=1", "SCSI\\DISK&VEN_NVME&PROD_QEMU_NVME_CTRL\\KLV-NVME-0002",
+                    "KLV-NVME-0002", "SCSI", "QEMU NVMe Ctrl"),),
+        path_devices=1,
+        adapters=(Adapter("e1000e", "52:54:00:4b:0b:01"),),
+        modules=("nvme", "e1000e"),
+    ),
+    Machine(
+        name="sd-card",
+        summary="q35, an SD card on SDHCI: the SD shape from the card identification register",
+        controllers=("sdhci-pci",),
+        # QEMU's card: manufacturer 0xAA, OEM "XY", product "QEMU!",
+        # revision 0.1, serial 0xDEADBEEF.
+        disks=(Disk("sd-card", "SD\\VID_AA&OID_5859&PID_QEMU!&REV_0.1\\0XDEADBEEF", "0xdeadbeef", "SCSI", "QEMU!"),),
+        adapters=(Adapter("e1000e", "52:54:00:4b:0a:01"),),
+        modules=("sdhci_pci", "mmc_block", "e1000e"),
     ),
     Machine(
         name="virtio-blk",
