@@ -41,7 +41,7 @@ def KernelCommandLine(machine, architecture):
 
 def QemuCommand(machine, architecture, kernel_image, initrd):
     command = [architecture.qemu, "-accel", "tcg", "-M", machine.machine, "-cpu", machine.cpu,
-               "-m", str(machine.memory_mib), "-smp", "1", "-nodefaults", "-no-user-config",
+               "-m", str(machine.memory_mib), "-smp", machine.smp, "-nodefaults", "-no-user-config",
                "-display", "none", "-serial", "stdio", "-no-reboot"]
     command += list(architecture.qemu_arguments)
     command += ["-kernel", str(kernel_image), "-initrd", str(initrd),

@@ -139,6 +139,27 @@ def CheckProcessor(machine, boot, kernel):
     _Expect(failures, "kelvo-id's processor ID against the guest's CPUID leaf 1 (EDX EAX)", probe,
             identity.get("processorIdDecoded"))
     _Expect(failures, f"CPUID leaf 1 EAX of -cpu {machine.cpu}", machine.cpu_signature, probe[8:])
+
+    # One Win32_Processor per package the kernel's topology shows, each
+    # with cpuinfo's vendor and model name of its first processor.
+    packages = {}
+    cpuinfo = []
+    for line in boot.Text("sysfs-cpu").splitlines():
+        key, _, value = line.partition("=")
+        if key.endswith("/topology/physical_package_id"):
+            packages.setdefault(int(value), None)
+        elif key in ("processor", "vendor_id", "model name", "physical id"):
+            if key == "processor":
+                cpuinfo.append({})
+            if cpuinfo:
+                cpuinfo[-1][key] = value
+    processors = _Json(boot, "wmi-processors")
+    _Expect(failures, "Win32_Processor objects against the kernel's packages", len(packages), len(processors))
+    for index, (package, shown) in enumerate(zip(sorted(packages), processors)):
+        first = next((entry for entry in cpuinfo if entry.get("physical id") == str(package)), {})
+        _Expect(failures, f"Win32_Processor {index}", {"DeviceID": f"CPU{index}", "ProcessorId": probe,
+                                                       "Manufacturer": first.get("vendor_id"),
+                                                       "Name": first.get("model name")}, shown)
     return failures
 
 

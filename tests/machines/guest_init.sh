@@ -154,6 +154,12 @@ for disk in /sys/block/*; do
   done
 done
 end sysfs-block 0
+begin sysfs-cpu
+for cpu in /sys/devices/system/cpu/cpu[0-9]*; do
+  show "$cpu/topology/physical_package_id" "$cpu/topology/package_cpus_list"
+done
+grep -E '^(processor|vendor_id|model name|physical id)' /proc/cpuinfo | sed 's/[[:space:]]*:[[:space:]]*/=/'
+end sysfs-cpu 0
 begin sysfs-dmi
 if [ -d /sys/class/dmi/id ]; then
   for name in sys_vendor product_name product_version product_uuid product_serial board_vendor board_name \
@@ -195,6 +201,7 @@ read_as_user wmi-product wmi-class-probe Win32_ComputerSystemProduct UUID Name V
 read_as_user wmi-system wmi-class-probe Win32_ComputerSystem Manufacturer Model
 read_as_user wmi-board wmi-class-probe Win32_BaseBoard Manufacturer Product
 read_as_user wmi-bios wmi-class-probe Win32_BIOS Manufacturer SMBIOSBIOSVersion SerialNumber Version
+read_as_user wmi-processors wmi-class-probe Win32_Processor DeviceID ProcessorId Manufacturer Name
 read_as_user cpuid cpuid-probe
 read_as_user detect-virt-vm systemd-detect-virt --vm
 read_as_user detect-virt-container systemd-detect-virt --container

@@ -126,6 +126,8 @@ class Machine:
     # QEMU's -M; "microvm" boards have no SMBIOS at all.
     machine: str = "q35"
     cpu: str = "qemu64"
+    # QEMU's -smp: "1", or sockets and cores ("2,sockets=2").
+    smp: str = "1"
     # CPUID leaf 1 EAX (family, model, stepping) that the -cpu model shows.
     cpu_signature: str = "00060FB1"
     # None: firmware without SMBIOS.
@@ -208,14 +210,18 @@ MACHINES = (
     ),
     Machine(
         name="nvme",
-        summary="q35, NVMe with serial, rtl8139 (8139C+), the placeholder SMBIOS UUID, Westmere processor",
+        summary="q35, NVMe with serial, rtl8139 (8139C+), the placeholder SMBIOS UUID, two Westmere sockets, read by "
+                "an unprivileged user",
         disks=(Disk("nvme,serial=KLV-NVME-0001", "SCSI\\DISK&VEN_NVME&PROD_QEMU_NVME_CTRL\\KLV-NVME-0001",
                     "KLV-NVME-0001", "SCSI", "QEMU NVMe Ctrl"),),
         adapters=(Adapter("rtl8139", "52:54:00:4b:02:01"),),
         # QEMU's rtl8139 is an 8139C+, which 8139cp drives (8139too refuses it).
         modules=("nvme", "8139cp"),
+        user="user",
         cpu="Westmere",
         cpu_signature="000206C1",
+        # Two sockets: two Win32_Processor objects, one ProcessorId.
+        smp="2,sockets=2",
         smbios=Smbios(uuid="03000200-0400-0500-0006-000700080009"),
     ),
     Machine(
@@ -230,13 +236,15 @@ MACHINES = (
     ),
     Machine(
         name="sd-card",
-        summary="q35, an SD card on SDHCI: the SD shape from the card identification register",
+        summary="q35, an SD card on SDHCI: the SD shape from the card identification register, read in a user "
+                "namespace",
         controllers=("sdhci-pci",),
         # QEMU's card: manufacturer 0xAA, OEM "XY", product "QEMU!",
         # revision 0.1, serial 0xDEADBEEF.
         disks=(Disk("sd-card", "SD\\VID_AA&OID_5859&PID_QEMU!&REV_0.1\\0XDEADBEEF", "0xdeadbeef", "SCSI", "QEMU!"),),
         adapters=(Adapter("e1000e", "52:54:00:4b:0a:01"),),
         modules=("sdhci_pci", "mmc_block", "e1000e"),
+        user="userns",
     ),
     Machine(
         name="virtio-blk",
@@ -309,8 +317,9 @@ MACHINES = (
     ),
     Machine(
         name="ide",
-        summary="i440FX, PIIX IDE disk without a serial (QEMU's QM00001), e1000",
+        summary="i440FX, PIIX IDE disk without a serial (QEMU's QM00001), e1000, one socket of two cores",
         machine="pc",
+        smp="2,cores=2",
         disks=(Disk("ide-hd,bus=ide.0,unit=0", "SCSI\\DISK&VEN_QEMU&PROD_HARDDISK\\QM00001", "QM00001", "IDE",
                     "QEMU HARDDISK"),),
         adapters=(Adapter("e1000", "52:54:00:4b:06:01"),),
