@@ -72,8 +72,9 @@ def QemuCommand(machine, architecture, kernel_image, initrd):
 class Boot:
     """What one boot left: its console, QEMU's own messages, its sections."""
 
-    def __init__(self, machine, console_path, qemu_log_path, command):
+    def __init__(self, machine, console_path, qemu_log_path, command, timeout):
         self.machine = machine
+        self.timeout = timeout
         self.console_path = pathlib.Path(console_path)
         self.qemu_log_path = pathlib.Path(qemu_log_path)
         self.command = command
@@ -144,8 +145,7 @@ def RunBoot(machine, architecture, kernel_image, initrd, logs, timeout):
     logs = pathlib.Path(logs)
     logs.mkdir(parents=True, exist_ok=True)
     command = QemuCommand(machine, architecture, kernel_image, initrd)
-    boot = Boot(machine, logs / f"{machine.name}.console", logs / f"{machine.name}.qemu", command)
-    boot.timeout = timeout
+    boot = Boot(machine, logs / f"{machine.name}.console", logs / f"{machine.name}.qemu", command, timeout)
     started = time.monotonic()
     with open(boot.console_path, "wb") as console, open(boot.qemu_log_path, "wb") as qemu_log:
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=console, stderr=qemu_log)

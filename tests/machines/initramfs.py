@@ -24,7 +24,7 @@ import shutil
 import stat
 import subprocess
 
-# The newc header: magic, then 13 fields of 8 hexadecimal digits.
+# The entry that ends a newc archive.
 _TRAILER = "TRAILER!!!"
 
 
@@ -41,6 +41,10 @@ class CpioWriter:
         self._folders = set()
 
     def _Entry(self, name, mode, data=b"", major=0, minor=0):
+        """A newc header (the magic, then 13 fields of 8 hexadecimal digits:
+        inode, mode, owner, group, links, time, size, device, the node's
+        major and minor, name size, check), the name, the data, each
+        padded to 4 bytes."""
         encoded = name.encode() + b"\0"
         fields = [self._inode, mode, 0, 0, 1, 0, len(data), 0, 0, major, minor, len(encoded), 0]
         self._inode += 1
@@ -91,7 +95,11 @@ class CpioWriter:
 
 
 def _LoadedLibraries(program, library_path):
-    """The shared objects the loader maps for program, by ldd, with the loader."""
+    """The shared objects the loader maps for program, by ldd, with the loader.
+
+    ldd runs the host's loader, so this serves programs of the host's
+    architecture; another architecture's would be resolved from their
+    NEEDED entries in its multiarch folders."""
     environment = dict(os.environ, LD_LIBRARY_PATH=library_path) if library_path else None
     result = subprocess.run(["ldd", str(program)], capture_output=True, text=True, env=environment)
     if "not a dynamic executable" in result.stdout + result.stderr:

@@ -9,8 +9,11 @@ closure over the package's modules.dep, which depmod writes, since the
 package ships none), in a modules tree of their own with its modules.dep.
 The names of every module the kernel has, loadable or built in, are kept
 too, so that a row whose driver the kernel lacks is skipped with that
-reason. A second run with the same package and the same modules reads the
-cache and unpacks nothing.
+reason. Where the architecture boots its kernel as an ELF (x86: QEMU starts
+it at its PVH entry), the image kept is the ELF unpacked from the
+package's compressed bzImage, byte for byte what the bzImage would unpack
+at every boot. A second run with the same package and the same modules
+reads the cache and unpacks nothing.
 """
 
 import gzip
@@ -48,7 +51,6 @@ class Kernel:
         self.modules_root = self.folder / "modules"
         self.available = set(facts["available"])
         self.builtin = set(facts["builtin"])
-        self.loaded_for = set(facts["requested"])
 
     def Lacks(self, module):
         return ModuleName(module) not in self.available
@@ -69,7 +71,8 @@ def KernelPackageName(metapackage):
         match = re.match(r"\s*Depends:\s*(linux-image-\S+)", line)
         if match:
             return match.group(1)
-    raise KernelError(f"apt-cache names no kernel package that {metapackage} depends on:\n{output}")
+    raise KernelError(f"apt-cache names no kernel package that {metapackage} depends on (have apt's lists "
+                      f"been read, apt-get update?):\n{output}")
 
 
 def _DownloadedPackage(package, downloads):

@@ -175,7 +175,7 @@ def main():
             build / "cache")
         Say(f"{arch}: kernel {kernel.version} from {kernel.package} {kernel.package_version}; {qemu_version}")
         probes = BuildProbes(architecture, prefixes[arch], build / arch / "probes")
-        inputs = initramfs.BaseInputs(architecture.busybox, prefixes[arch], probes, "/usr/bin/systemd-detect-virt",
+        inputs = initramfs.BaseInputs(architecture.busybox, prefixes[arch], probes, architecture.detect_virt,
                                       SOURCE / "guest_init.sh", kernel.modules_root, kernel.version, FINGERPRINT_KEY,
                                       architecture.library_folder)
         base = initramfs.BaseArchive(inputs, build / arch / "initramfs")
@@ -210,13 +210,11 @@ def main():
             problem = boot.Problem()
             if problem:
                 failed += 1
-                boot.failed = True
                 print(f"FAIL {machine.name}: the guest {problem} ({boot.seconds:.1f} s); its console:\n"
                       f"{Indented(boot.Tail())}\n  to boot it again: {shlex.join(boot.command)}", flush=True)
                 continue
             results = guest_checks.CheckGuest(machine, boot, kernel)
             bad = [(name, failures) for name, failures in results if failures]
-            boot.failed = bool(bad)
             if bad:
                 failed += 1
                 print(f"FAIL {machine.name} ({boot.seconds:.1f} s), console {boot.console_path}:", flush=True)

@@ -30,8 +30,10 @@ class Architecture:
     # QEMU arguments every guest of the architecture takes (firmware, ...).
     qemu_arguments: Tuple[str, ...]
     serial_console: str
-    # A static busybox for the architecture, on the host.
+    # A static busybox for the architecture, and its systemd-detect-virt,
+    # on the host.
     busybox: str
+    detect_virt: str
     # The C and C++ compilers that build the probes for it.
     c_compiler: str
     cxx_compiler: str
@@ -52,6 +54,7 @@ ARCHITECTURES = {
         qemu_arguments=(),
         serial_console="ttyS0",
         busybox="/bin/busybox",
+        detect_virt="/usr/bin/systemd-detect-virt",
         c_compiler="gcc",
         cxx_compiler="g++",
         library_folder="lib/x86_64-linux-gnu",
@@ -60,10 +63,13 @@ ARCHITECTURES = {
     # An arm64 row adds, say:
     #   "arm64": Architecture("arm64", "linux-image-arm64", "qemu-system-aarch64",
     #       ("-bios", "/usr/share/qemu-efi-aarch64/QEMU_EFI.fd"), "ttyAMA0",
-    #       <busybox-static:arm64's busybox>, "aarch64-linux-gnu-gcc", "aarch64-linux-gnu-g++",
-    #       "lib/aarch64-linux-gnu", "as-is"),
+    #       <busybox-static:arm64's busybox>, <systemd:arm64's systemd-detect-virt>,
+    #       "aarch64-linux-gnu-gcc", "aarch64-linux-gnu-g++", "lib/aarch64-linux-gnu", "as-is"),
     # with a Machine(arch="arm64", machine="virt", cpu="cortex-a57", ...) row
-    # and the Arm build's prefix given to machine_lab.py (--prefix arm64=...).
+    # (its cpu_signature then MIDR_EL1, and a probe of its own in place of
+    # the CPUID one), the Arm build's prefix given to machine_lab.py
+    # (--prefix arm64=...), and its libraries found for the initramfs
+    # without the host's ldd (initramfs.py).
 }
 
 
