@@ -4,7 +4,8 @@
 # builds mingw-w64 (i686 and x86_64) with Wine, llvm, clang and lld (clang
 # also compiles the header checks in MSVC mode); with
 # --with-checks, clang with its sanitizer and libFuzzer runtimes, and
-# valgrind, for the thread, fuzz and memory checks. Runs apt-get as root,
+# valgrind, for the thread, fuzz and memory checks; with --with-lab, what the
+# machine lab boots its guests with. Runs apt-get as root,
 # through sudo when not root.
 set -euo pipefail
 
@@ -30,6 +31,11 @@ windows=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 mi
          binutils-mingw-w64-x86-64
          wine wine32 wine64 llvm clang lld file)
 checks=(clang libclang-rt-14-dev valgrind)
+# The machine lab (scripts/test-machines.sh): QEMU for the x86 guests (with
+# SeaBIOS, and qboot for microvm), a static busybox for their initramfs,
+# kmod's depmod and modprobe for the kernel package's modules; the kernel
+# itself is downloaded by the lab (apt-get download), not installed.
+lab=(qemu-system-x86 busybox-static kmod)
 
 want=("${native[@]}")
 with_windows=false
@@ -37,6 +43,7 @@ for option in "$@"; do
   case "$option" in
     --with-windows) want+=("${windows[@]}"); with_windows=true ;;
     --with-checks) want+=("${checks[@]}") ;;
+    --with-lab) want+=("${lab[@]}") ;;
     *) echo "install-debian-packages.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done

@@ -38,13 +38,16 @@ struct FileCloser {
 // a filter or a security module can answer any of them, and an answer it
 // made up must not hide a fact.
 bool LeadsNowhere(int error) { return error == ENOENT || error == ENOTDIR; }
+
 // The kernel's ways of saying, as a read fails, that a file has no value.
+// ENXIO: the wwid of a SCSI disk without a Device Identification page.
 bool HasNoValue(int error) {
     switch (error) {
         case EISDIR:
         case EINVAL:
         case ENODATA:
         case EOPNOTSUPP:
+        case ENXIO:
             return true;
         default:
             return false;

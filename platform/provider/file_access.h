@@ -26,7 +26,8 @@ namespace kelvo_com {
 //   socket (ENXIO); something else than a regular file stands there (a
 //   folder, a fifo); or a read says the attribute has no value for this
 //   device (EINVAL, ENODATA, EOPNOTSUPP, as a VPD page a disk lacks on
-//   older kernels);
+//   older kernels; ENXIO, as the wwid of a SCSI disk without a Device
+//   Identification page);
 // - every other failure of a call throws MachineReadFailure: no descriptor
 //   left (EMFILE, ENFILE), no kernel memory (ENOMEM), a call refused by the
 //   kernel, a security module or a filter (EPERM, and EACCES on a folder or

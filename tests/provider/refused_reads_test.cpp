@@ -384,6 +384,18 @@ const VpdDisk kUsbBridge = {
     {{"sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/idVendor", "0781\n"},
      {"sys/devices/pci0000:00/0000:00:14.0/usb2/idVendor", "1d6b\n"}}};
 
+// A virtio-scsi disk QEMU gave neither a serial nor a world wide name: it
+// has no Unit Serial Number page and no Device Identification page, and
+// reading its wwid gives ENXIO (the kernel's answer when the page it would
+// build the name from is missing). Here the tree holds a wwid, which the
+// row then makes unreadable in that way.
+const VpdDisk kScsiDiskWithoutSerial = {
+    "SCSI without a serial",
+    {"sda", "pci0000:00/0000:00:01.0/virtio0/host0/target0:0:2/0:0:2:0",
+     {{"vendor", "QEMU    \n"}, {"model", "QEMU HARDDISK   \n"}, {"rev", "2.5+\n"}, {"wwid", "naa.5000c500a1b2c3d5\n"}},
+     {{"dev", "8:0\n"}, {"size", "131072\n"}}, ""},
+    {}};
+
 struct VpdPageRead {
     const VpdDisk* disk;
     const char* page;
@@ -457,7 +469,10 @@ INSTANTIATE_TEST_SUITE_P(
         VpdPageRead{&kSataDisk, "vpd_pg80", ENODATA, false},
         // Nothing else gives the stick's serial.
         VpdPageRead{&kUsbBridge, "vpd_pg80", EINVAL, true},
-        VpdPageRead{&kUsbBridge, "vpd_pg80", EOPNOTSUPP, true}),
+        VpdPageRead{&kUsbBridge, "vpd_pg80", EOPNOTSUPP, true},
+        // No world wide name either: the instance is the hash of the disk's
+        // place (the machine lab's virtio-scsi disk without serial or WWN).
+        VpdPageRead{&kScsiDiskWithoutSerial, "wwid", ENXIO, true}),
     VpdRowName);
 
 }  // namespace
