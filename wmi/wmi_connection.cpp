@@ -1,6 +1,6 @@
 #include "wmi/wmi_connection.h"
 
-#include "platform/scoped_bstr.h"
+#include "platform/platform_handles.h"
 
 namespace {
 

@@ -115,33 +115,21 @@ bool StatAt(int folder, const char* path, struct stat* info, int flags) {
     Fail("fstatat", error, folder, path);
 }
 
-// Whether the file's mode keeps it from this process: the kernel's own
-// reason for EACCES on a file such as product_uuid, which only root may
-// read. Root, whom no mode keeps out, and a mode that lets this process
-// read are no such reason.
-bool ModeKeepsOut(const struct stat& info) {
-    const uid_t user = ::geteuid();
-    if (user == 0) return false;
-    if (info.st_uid == user) return (info.st_mode & S_IRUSR) == 0;
-    bool inGroup = info.st_gid == ::getegid();
-    gid_t groups[256];
-    const int count = ::getgroups(static_cast<int>(sizeof groups / sizeof groups[0]), groups);
-    for (int i = 0; i < count && !inGroup; ++i) inGroup = groups[i] == info.st_gid;
-    return (info.st_mode & (inGroup ? S_IRGRP : S_IROTH)) == 0;
-}
-
 // Why a file could not be opened to read, when that is no failure: it is
-// not there, the kernel keeps it from this user by its mode, or it is a
-// socket, which no one reads. Each is asked of the file again, so that an
-// error a filter made up is not taken for one of them.
+// not there, the kernel keeps it from this process (product_uuid, which
+// only root may read), or it is a socket, which no one reads. Each is asked
+// of the kernel again another way, so that an error a filter made up for
+// the open is not taken for one of them: whether this process may read the
+// file is the kernel's own permission check (access(2), which knows the
+// process's user namespace and capabilities as the open does), whether it
+// is a socket what fstatat says.
 bool IsAbsentFile(int error, int folder, const char* path) {
     if (LeadsNowhere(error)) return true;
     if (error != EACCES && error != ENXIO) return false;
+    if (InjectedSystemCallError(SystemCall::Stat, folder, path) != 0) return false;
+    if (error == EACCES) return ::faccessat(folder, path, R_OK, 0) != 0 && errno == EACCES;
     struct stat info;
-    if (InjectedSystemCallError(SystemCall::Stat, folder, path) != 0 || ::fstatat(folder, path, &info, 0) != 0) {
-        return false;
-    }
-    return error == EACCES ? ModeKeepsOut(info) : S_ISSOCK(info.st_mode);
+    return ::fstatat(folder, path, &info, 0) == 0 && S_ISSOCK(info.st_mode);
 }
 
 // Opens a file to read; -1 when it is absent.

@@ -21,8 +21,8 @@ namespace kelvo_com {
 //
 // - absence gives nothing (an empty optional, an empty list, false): the
 //   path leads nowhere (ENOENT, ENOTDIR); a file is one the kernel keeps
-//   from this user by its mode (EACCES on opening it where its mode denies
-//   this process reading, as product_uuid for every user but root) or a
+//   from this process (EACCES on opening it where the kernel's permission
+//   check says the same, as for product_uuid and every user but root) or a
 //   socket (ENXIO); something else than a regular file stands there (a
 //   folder, a fifo); or a read says the attribute has no value for this
 //   device (EINVAL, ENODATA, EOPNOTSUPP, as a VPD page a disk lacks on
@@ -31,7 +31,7 @@ namespace kelvo_com {
 // - every other failure of a call throws MachineReadFailure: no descriptor
 //   left (EMFILE, ENFILE), no kernel memory (ENOMEM), a call refused by the
 //   kernel, a security module or a filter (EPERM, and EACCES on a folder or
-//   on a file whose mode lets this process read it), a link loop (ELOOP),
+//   on a file the permission check lets this process read), a link loop (ELOOP),
 //   a name too long, an I/O error (EIO), a device going away (ENODEV), a
 //   call interrupted again and again (EINTR). The query that needed the
 //   fact fails with it: a fact that could not be read is never taken for a

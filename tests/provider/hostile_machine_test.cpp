@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,19 +304,48 @@ void OpenToEveryone(const std::string& root) {
 }
 
 // How the child ends when it cannot observe.
-enum ChildStatus { kObserved = 0, kCannotDrop = 10, kTreeClosed = 11, kStillReadable = 12, kBrokenPipe = 13 };
+enum ChildStatus {
+    kObserved = 0,
+    kCannotDrop = 10,
+    kTreeClosed = 11,
+    kStillReadable = 12,
+    kBrokenPipe = 13,
+    kNoUserNamespace = 14,
+};
+
+// Who reads the tree with the one file it may not read: an unprivileged
+// user, or that user as root of a user namespace of their own, where the
+// file's owner is no one the namespace knows and root's rights do not reach.
+enum class Reader { User, RootOfOwnNamespace };
+
+// Makes the calling process root of a user namespace of its own, its uid
+// and gid mapped to what they were.
+bool BecomeRootOfOwnNamespace(uid_t uid, gid_t gid) {
+    // A process whose ids were just changed is no longer dumpable, and its
+    // procfs files are root's: the maps could not be written.
+    if (::prctl(PR_SET_DUMPABLE, 1) != 0 || ::unshare(CLONE_NEWUSER) != 0) return false;
+    const auto write = [](const char* path, const std::string& text) {
+        const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return written;
+    };
+    return write("/proc/self/setgroups", "deny") && write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
 
 // What the row shows a reader who may read all the tree but the one file.
 // Root reads every file whatever its mode (CI and this machine run as
 // root), so as root the observation runs in a child process that drops to
 // the unprivileged user "nobody". Nothing when that cannot be, with the
 // reason.
-std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, const HostileRow& row,
+std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, const HostileRow& row, Reader reader,
                                                      std::string* reason) {
     const std::string file = tree.Root() + "/" + row.unreadable;
     OpenToEveryone(tree.Root());
     fs::permissions(file, fs::perms::none);
-    if (::geteuid() != 0) {
+    if (::geteuid() != 0 && reader == Reader::User) {
         if (CanRead(file)) {
             *reason = "a file of mode 000 is still readable to this user";
             return std::nullopt;
@@ -323,8 +354,9 @@ std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, co
     }
 
     const passwd* nobody = ::getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const bool asRoot = ::geteuid() == 0;
+    const uid_t uid = asRoot ? (nobody ? nobody->pw_uid : 65534) : ::geteuid();
+    const gid_t gid = asRoot ? (nobody ? nobody->pw_gid : 65534) : ::getegid();
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         *reason = "no pipe";
@@ -334,9 +366,11 @@ std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, co
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
+        if (asRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)) {
             ::_exit(kCannotDrop);
         }
+        if (reader == Reader::RootOfOwnNamespace && !BecomeRootOfOwnNamespace(uid, gid)) ::_exit(kNoUserNamespace);
         if (::access(tree.Root().c_str(), R_OK | X_OK) != 0) ::_exit(kTreeClosed);
         if (CanRead(file)) ::_exit(kStillReadable);
         const std::string bytes = Serialize(Observe(tree.Root(), row));
@@ -363,6 +397,7 @@ std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, co
         case kCannotDrop: *reason = "cannot drop to user nobody (uid " + std::to_string(uid) + ")"; return std::nullopt;
         case kTreeClosed: *reason = "user nobody cannot reach the tree at " + tree.Root(); return std::nullopt;
         case kStillReadable: *reason = "a file of mode 000 is still readable to user nobody"; return std::nullopt;
+        case kNoUserNamespace: *reason = "this machine lets the user make no user namespace"; return std::nullopt;
         default:
             *reason = "the unprivileged child ended with " + std::to_string(WEXITSTATUS(status));
             return std::nullopt;
@@ -957,23 +992,32 @@ TEST_P(HostileMachines, GiveWhatTheRulesGive) {
     const HostileRow& row = GetParam();
     MachineTree tree;
     row.build(tree);
-    Observation seen;
+    std::vector<std::pair<std::string, Observation>> seenBy;
     if (row.unreadable.empty()) {
-        seen = Observe(tree.Root(), row);
+        seenBy.emplace_back("this process", Observe(tree.Root(), row));
     } else {
-        std::string reason;
-        std::optional<Observation> observed = ObserveWithUnreadableFile(tree, row, &reason);
-        if (!observed) GTEST_SKIP() << "no unreadable file on this machine: " << reason;
-        seen = *observed;
+        // The same for an unprivileged user and for that user as root of a
+        // namespace of their own: a file the kernel keeps from either is
+        // absent, not a failed read.
+        for (const auto& [who, reader] : {std::pair<const char*, Reader>("an unprivileged user", Reader::User),
+                                          {"root of a user namespace", Reader::RootOfOwnNamespace}}) {
+            std::string reason;
+            std::optional<Observation> observed = ObserveWithUnreadableFile(tree, row, reader, &reason);
+            if (!observed) GTEST_SKIP() << "no unreadable file on this machine for " << who << ": " << reason;
+            seenBy.emplace_back(who, *observed);
+        }
     }
-    EXPECT_EQ(seen.problems, row.expected.problems);
-    ExpectSameObjects(seen.objects, row.expected.objects);
-    ExpectSameText(seen.macList, row.expected.macList, "the MAC list");
-    ExpectSameText(seen.firstMac, row.expected.firstMac, "the first MAC");
-    ExpectSameText(seen.disk, encoding_test::CoderText(row.expected.diskId), "the disk text");
-    if (!row.expected.machineKind.empty()) ExpectSameText(seen.machineKind, row.expected.machineKind, "the machine kind");
-    EXPECT_EQ(seen.fingerprintResult, std::to_string(row.fingerprint.result));
-    if (row.fingerprint.result == KELVO_OK) ExpectSameText(seen.fingerprint, ExpectedFingerprint(row), "the fingerprint");
+    for (const auto& [who, seen] : seenBy) {
+        SCOPED_TRACE(who);
+        EXPECT_EQ(seen.problems, row.expected.problems);
+        ExpectSameObjects(seen.objects, row.expected.objects);
+        ExpectSameText(seen.macList, row.expected.macList, "the MAC list");
+        ExpectSameText(seen.firstMac, row.expected.firstMac, "the first MAC");
+        ExpectSameText(seen.disk, encoding_test::CoderText(row.expected.diskId), "the disk text");
+        if (!row.expected.machineKind.empty()) ExpectSameText(seen.machineKind, row.expected.machineKind, "the machine kind");
+        EXPECT_EQ(seen.fingerprintResult, std::to_string(row.fingerprint.result));
+        if (row.fingerprint.result == KELVO_OK) ExpectSameText(seen.fingerprint, ExpectedFingerprint(row), "the fingerprint");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileMachine, HostileMachines, ::testing::ValuesIn(HostileRows()),
