@@ -248,11 +248,8 @@ TEST_P(FreshExportMemoryTest, FirstCallSurvivesEveryFailurePoint) {
         } else {
             ASSERT_TRUE(report.result == 1 || report.result == 0 || report.result == kThrew) << report.result;
         }
-        // GetHardwareID writes into its caller's strings as it goes, so
-        // its exception may leave them changed.
-        const bool threwMidway = report.result == kThrew && exported.which == Export::HardwareID;
-        if ((report.result == KELVO_E_OUT_OF_MEMORY || report.result == kThrew ||
-             (!exported.sized && report.result == 0)) && !threwMidway) {
+        if (report.result == KELVO_E_OUT_OF_MEMORY || report.result == kThrew ||
+            (!exported.sized && report.result == 0)) {
             EXPECT_TRUE(report.untouched) << "nothing written";
         }
         if ((exported.sized && report.result == KELVO_OK) || full) {
