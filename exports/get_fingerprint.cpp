@@ -26,7 +26,9 @@ int FingerprintOf(const MachineFacts& facts, const void* pKey, KELVO_SIZE cbKey,
 
 int KELVO_CALL KelvoGetFingerprint(const void* pKey, KELVO_SIZE cbKey, char* pszFingerprint,
                                    KELVO_SIZE* pcbFingerprint) {
-    if (pKey == nullptr || cbKey == 0 || cbKey > KELVO_FINGERPRINT_KEY_MAX) return KELVO_E_INVALID_ARGUMENT;
+    if (pKey == nullptr || cbKey < KELVO_FINGERPRINT_KEY_MIN || cbKey > KELVO_FINGERPRINT_KEY_MAX) {
+        return KELVO_E_INVALID_ARGUMENT;
+    }
     const SizedOutput outputs[] = {{pszFingerprint, pcbFingerprint}};
     return RunSizedExport(outputs, [pKey, cbKey](CWmiConnection& connection, CString* pTexts) {
         MachineFacts facts;

@@ -365,13 +365,18 @@ typedef uint32_t KELVO_SIZE;
    expect inside it): a fault of Kelvo's, to be reported. Nothing was
    written. */
 #define KELVO_E_INTERNAL 8
+/* KelvoCompareFingerprints: a text is not a fingerprint of this format. */
+#define KELVO_E_NOT_A_FINGERPRINT 9
+/* KelvoCompareFingerprints: two fingerprints made under different keys. */
+#define KELVO_E_KEY_MISMATCH 10
 
-/* The longest key of KelvoGetFingerprint, in bytes. */
+/* The shortest and the longest key of KelvoGetFingerprint, in bytes. */
+#define KELVO_FINGERPRINT_KEY_MIN 16
 #define KELVO_FINGERPRINT_KEY_MAX 1024
 /* The longest fingerprint of a machine with n qualifying adapters, in bytes
    with the terminating zero: "kelvo1" (6), ";m=" and the MAC hashes with a
    "," between two (23n + 2), 25 for each other part, and the zero. */
-#define KELVO_FINGERPRINT_SIZE(n) ((n) > 0 ? 23 * (n) + 109 : 107)
+#define KELVO_FINGERPRINT_SIZE(n) (23 * (n) + 141)
 
 /* The parts of a fingerprint, as KelvoCompareFingerprints reports them. */
 #define KELVO_PART_MAC 1u
@@ -379,6 +384,12 @@ typedef uint32_t KELVO_SIZE;
 #define KELVO_PART_DISK 4u
 #define KELVO_PART_SYSTEM 8u
 #define KELVO_PART_OS 16u
+#define KELVO_PART_LOCAL_MAC 32u
+
+/* KelvoCompareFingerprints' verdicts. */
+#define KELVO_VERDICT_OTHER 0
+#define KELVO_VERDICT_SAME 1
+#define KELVO_VERDICT_UNSURE 2
 
 #ifdef __cplusplus
 extern "C" {
@@ -431,7 +442,7 @@ KELVO_API int KELVO_CALL KelvoGetFingerprint(const void* pKey, KELVO_SIZE cbKey,
 /* Which parts of two fingerprints match, and whether by the rule above they
    are of the same machine; a KELVO_ result. */
 KELVO_API int KELVO_CALL KelvoCompareFingerprints(const char* pszStored, const char* pszCurrent,
-                                                  unsigned* pfPresent, unsigned* pfMatched, int* pbSameMachine);
+                                                  unsigned* pfPresent, unsigned* pfMatched, int* pVerdict);
 
 #ifdef __cplusplus
 }  /* extern "C" */

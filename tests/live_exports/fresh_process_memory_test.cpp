@@ -399,7 +399,11 @@ TEST(FreshProcessMemoryTest, KelvoIdSurvivesEveryFailurePoint) {
         SCOPED_TRACE(line);
         const KelvoIdRun reference = RunKelvoId(args, 0);
         ASSERT_TRUE(reference.exited);
-        ASSERT_EQ(0, reference.status);
+        // --compare exits with its verdict: this machine compared with itself
+        // is the same machine, or unsure where it has too few parts to tell.
+        const bool comparing = args[0] == "--compare";
+        ASSERT_TRUE(reference.status == 0 || (comparing && reference.status == kelvo_id::kExitUnsure))
+            << "exit status " << reference.status;
         ASSERT_GT(reference.allocations, 0) << "the failing allocator counted nothing: was it preloaded?";
         EXPECT_EQ(0, reference.keysGivenBack) << "memory given back still held the key";
 
@@ -414,16 +418,17 @@ TEST(FreshProcessMemoryTest, KelvoIdSurvivesEveryFailurePoint) {
                 if (reachedEnd) continue;  // collected, past the last point
                 SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
                 ASSERT_TRUE(run.exited) << "kelvo-id was ended by signal " << run.status;
-                ASSERT_TRUE(run.status == 0 || run.status == kelvo_id::kExitOutOfMemory) << "exit status " << run.status;
+                ASSERT_TRUE(run.status == reference.status || run.status == kelvo_id::kExitOutOfMemory)
+                    << "exit status " << run.status;
                 if (run.status == kelvo_id::kExitOutOfMemory) ++outOfMemory;
                 EXPECT_EQ(0, run.keysGivenBack) << "memory given back still held the key";
-                if (run.status == 0) {
-                    EXPECT_EQ(reference.output, run.output) << "exit status 0 with the whole output";
+                if (run.status == reference.status) {
+                    EXPECT_EQ(reference.output, run.output) << "the whole output";
                 } else {
                     EXPECT_EQ("", run.output) << "nothing printed on a failure";
                 }
                 if (run.allocations >= 0 && run.allocations < n) {
-                    EXPECT_EQ(0, run.status);
+                    EXPECT_EQ(reference.status, run.status);
                     reachedEnd = true;
                     continue;
                 }

@@ -2,9 +2,8 @@
 on the host in the installed libkelvo.so through ctypes: the comparison
 reads no machine, so the guest that printed a text need not be running.
 
-The verdict is the last argument as the export writes it: 0 is another
-machine and 1 the same (kelvo1's sameMachine), and 2 unsure (kelvo2's
-verdict keeps 0 and 1 and adds it).
+The verdict is the last argument as the export writes it: 0 another
+machine, 1 the same, 2 unsure.
 """
 
 import ctypes

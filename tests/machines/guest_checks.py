@@ -10,7 +10,7 @@ found, each a line saying what was expected and what came; none is a pass.
 import json
 import re
 
-from machine_table import PLACEHOLDER_UUIDS
+from machine_table import IsPlaceholderUuid
 
 IFF_UP = 0x1
 
@@ -216,7 +216,7 @@ def CheckFingerprint(machine, boot, kernel):
     text = _Line(boot, "fingerprint")
     tags = [part.split("=")[0] for part in text.split(";")[1:]]
     uuid = machine.Uuid()
-    wanted = uuid is not None and uuid not in PLACEHOLDER_UUIDS and machine.UuidReadable()
+    wanted = uuid is not None and not IsPlaceholderUuid(uuid) and machine.UuidReadable()
     if ("s" in tags) != wanted:
         failures.append(f"the fingerprint {'has' if 's' in tags else 'lacks'} s; UUID {uuid}, "
                         f"read by {machine.user}: {text}")

@@ -116,8 +116,20 @@ OS_IMAGES = {
     "debian-b": "9e8d7c6b5a4f4e3d9c2b1a0f9e8d7c6b",
 }
 
-# UUIDs the fingerprint never takes for a machine's own.
-PLACEHOLDER_UUIDS = {"03000200-0400-0500-0006-000700080009"}
+# UUIDs the fingerprint never takes for a machine's own: the placeholders
+# firmware writes (those of one or two characters repeated are told by
+# IsPlaceholderUuid).
+PLACEHOLDER_UUIDS = {
+    "03000200-0400-0500-0006-000700080009",
+    "03020100-0504-0706-0809-0A0B0C0D0E0F",
+    "10000000-0000-8000-0040-000000000000",
+}
+
+
+def IsPlaceholderUuid(uuid):
+    digits = uuid.upper().replace("-", "")
+    repeats = lambda period: all(digits[i] == digits[i - period] for i in range(period, len(digits)))
+    return uuid.upper() in PLACEHOLDER_UUIDS or repeats(1) or repeats(2)
 
 
 @dataclass(frozen=True)

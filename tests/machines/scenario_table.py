@@ -2,14 +2,13 @@
 first stored, that of the second current, and the verdict that
 KelvoCompareFingerprints must give on them.
 
-The verdict column is the fingerprint rule's table for the format the
-library writes today (kelvo1: the same machine when two identifying parts
-match, or one and the processor). The rows marked "kelvo2:" give another
-verdict under the kelvo2 rule (the system UUID a veto, a user namespace
-never "same", "unsure" between the two); when the library moves to kelvo2,
-those rows' verdicts change and nothing else here does. The verdict is
-read as KelvoCompareFingerprints' last argument holds it: 0 other, 1 same,
-2 unsure (fingerprint_verdict.py).
+The verdict column is the fingerprint rule's table (the README's, for
+kelvo2): the system UUID a veto, two identifying parts the same machine
+where no text was read in a user namespace, one identifying or two
+confirming parts unsure. QEMU's addresses (52:54:00:...) are locally
+administered, so a guest's MAC only confirms. The verdict is read as
+KelvoCompareFingerprints' last argument holds it: 0 other, 1 same, 2
+unsure (fingerprint_verdict.py).
 """
 
 from dataclasses import dataclass
@@ -29,11 +28,11 @@ SCENARIOS = (
     Scenario("an adapter replaced", "sata", "sata-new-adapter", "same"),
     Scenario("the disk replaced", "sata", "sata-new-disk", "same"),
     Scenario("the OS reinstalled (a new etc/machine-id)", "sata", "sata-reinstalled", "same"),
-    # kelvo2: other (the new SMBIOS UUID vetoes).
-    Scenario("a clone: the same image with a new MAC and a new SMBIOS UUID", "sata", "sata-clone", "same"),
+    # The new SMBIOS UUID vetoes.
+    Scenario("a clone: the same image with a new MAC and a new SMBIOS UUID", "sata", "sata-clone", "other"),
     Scenario("a clone that kept its SMBIOS UUID", "sata", "sata-clone-kept-uuid", "same"),
     Scenario("a golden image on other hardware", "sata", "virtio-scsi", "other"),
     Scenario("the same machine read as root and as an unprivileged user", "sata", "sata-user", "same"),
-    # kelvo2: unsure (the user namespace's flag keeps it from "same").
-    Scenario("the same machine read in an unprivileged user namespace", "sata", "sata-userns", "same"),
+    # The user namespace's flag keeps it from "same".
+    Scenario("the same machine read in an unprivileged user namespace", "sata", "sata-userns", "unsure"),
 )

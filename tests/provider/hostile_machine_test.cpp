@@ -74,9 +74,12 @@ struct Expected {
 };
 
 // What the fingerprint reads beside the texts above (the rows' trees have no
-// CPUID): the system UUID and the OS id as WMI and the registry give them,
-// and the fingerprint's result.
+// CPUID): the SerialNumber of the disk whose identifier the texts give, the
+// system UUID and the OS id as WMI and the registry give them, and the
+// fingerprint's result. A tree is no procfs, so every fingerprint of one has
+// the flag u, and c where the row's machine kind names a container.
 struct ExpectedFingerprintFacts {
+    std::string diskSerial;
     std::string systemUuid;
     std::string machineId;
     int result = KELVO_OK;
@@ -127,10 +130,20 @@ private:
 
 constexpr char kFingerprintKey[] = "hostile machine key";
 
+// Whether the row's machine kind ("none | docker | 3") names a container.
+bool NamesAContainer(const std::string& machineKind) {
+    const std::size_t first = machineKind.find(" | ");
+    if (first == std::string::npos) return false;
+    const std::size_t second = machineKind.find(" | ", first + 3);
+    return machineKind.substr(first + 3, second - (first + 3)) != "none";
+}
+
 // The fingerprint a row's facts give.
 std::string ExpectedFingerprint(const HostileRow& row) {
-    const MachineFacts facts{row.expected.macList, "", row.expected.diskId, row.fingerprint.systemUuid,
-                             row.fingerprint.machineId};
+    const MachineFacts facts{row.expected.macList,        "",
+                             row.fingerprint.diskSerial,  row.fingerprint.systemUuid,
+                             row.fingerprint.machineId,   NamesAContainer(row.expected.machineKind),
+                             true};
     CPartHasher hasher;
     std::string text;
     if (!BCRYPT_SUCCESS(hasher.Open(kFingerprintKey, sizeof kFingerprintKey - 1)) ||
@@ -555,6 +568,7 @@ HostileRow SerialRow(const std::string& what, const Input& input, const std::str
     row.className = "Win32_DiskDrive";
     row.properties = {"SerialNumber", "PNPDeviceID"};
     row.expected = {{serial + " | " + id}, "", "", id};
+    row.fingerprint.diskSerial = serial == "(null)" ? "" : serial;
     if (input.kind == Kind::Unreadable) row.unreadable = "sys/block/vda/serial";
     if (input.kind == Kind::SymlinkLoop) ExpectDiskPropertiesFailed(&row);
     return row;
@@ -602,6 +616,7 @@ HostileRow UdevRow(const std::string& what, const Input& input, const std::strin
     row.className = "Win32_DiskDrive";
     row.properties = {"Model", "SerialNumber", "PNPDeviceID"};
     row.expected = {{model + " | " + serial + " | " + id}, "", "", id};
+    row.fingerprint.diskSerial = serial == "(null)" ? "" : serial;
     if (input.kind == Kind::Unreadable) row.unreadable = "run/udev/data/b8:0";
     if (input.kind == Kind::SymlinkLoop) ExpectDiskPropertiesFailed(&row);
     return row;
@@ -769,6 +784,7 @@ void AddManyDisksRow(std::vector<HostileRow>* rows) {
         row.expected.objects.push_back("I4 " + std::to_string(k) + " | SCSI\\DISK&VEN_&PROD_\\SN" + std::to_string(k));
     }
     row.expected.diskId = "SCSI\\DISK&VEN_&PROD_\\SN" + std::to_string(kCount - 1);
+    row.fingerprint.diskSerial = "SN" + std::to_string(kCount - 1);
     rows->push_back(row);
 }
 
@@ -798,6 +814,8 @@ HostileRow KindRow(const std::string& what, const std::string& path, const Input
         row.expected.machineKind = "result 6";
         if (path == "sys/class/dmi/id/sys_vendor") row.expected.objects = {kReadFailed};
     }
+    // The fingerprint reads the machine kind too.
+    if (row.expected.machineKind == "result 6") row.fingerprint.result = KELVO_E_QUERY_FAILED;
     return row;
 }
 

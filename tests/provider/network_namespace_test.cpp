@@ -165,21 +165,20 @@ TEST(NetworkNamespace, MovesOnlyTheFingerprintsMacPart) {
     const std::string inside = Fingerprint(ns.Exec({KELVO_ID_PROGRAM, "--fingerprint", "--key-file", keyFile}));
     std::remove(keyFile.c_str());
 
-    // The namespace's two adapters, none of the host's.
-    ASSERT_NE(Part(inside, 'm'), "") << inside;
+    // The namespace's two adapters, whose addresses are locally
+    // administered, none of the host's.
+    ASSERT_NE(Part(inside, 'l'), "") << inside;
+    EXPECT_EQ(Part(inside, 'm'), "") << inside;
     EXPECT_EQ(std::count(inside.begin(), inside.end(), ','), 1) << inside;
-    EXPECT_NE(Part(host, 'm'), Part(inside, 'm'));
-    for (char tag : {'p', 'd', 's', 'o'}) EXPECT_EQ(Part(host, tag), Part(inside, tag)) << tag;
+    EXPECT_NE(Part(host, 'l'), Part(inside, 'l'));
+    for (char tag : {'k', 'f', 'p', 'd', 's', 'o'}) EXPECT_EQ(Part(host, tag), Part(inside, tag)) << tag;
 
     unsigned present = 0, matched = 0;
-    int same = -1;
-    ASSERT_EQ(KelvoCompareFingerprints(host.c_str(), inside.c_str(), &present, &matched, &same), KELVO_OK);
-    EXPECT_EQ(matched, present & ~KELVO_PART_MAC) << host << "\n" << inside;
-    if (Part(host, 'm').empty()) {
-        EXPECT_EQ(present & KELVO_PART_MAC, 0u);
-    } else {
-        EXPECT_NE(present & KELVO_PART_MAC, 0u);
-    }
+    int verdict = -1;
+    ASSERT_EQ(KelvoCompareFingerprints(host.c_str(), inside.c_str(), &present, &matched, &verdict), KELVO_OK);
+    EXPECT_EQ(matched, present & ~(KELVO_PART_MAC | KELVO_PART_LOCAL_MAC)) << host << "\n" << inside;
+    EXPECT_EQ(present & KELVO_PART_MAC, 0u);
+    EXPECT_EQ((present & KELVO_PART_LOCAL_MAC) != 0, !Part(host, 'l').empty());
 }
 
 // How many down veth pairs stand beside the adapters that come and go, and
