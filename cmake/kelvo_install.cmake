@@ -4,7 +4,8 @@
 #
 #   <prefix>/include/kelvo.h                  the public header
 #   <prefix>/include/kelvo/version.h          its version macros
-#   <prefix>/include/kelvo/afx_string.h ...   CString and what it needs (C++)
+#   <prefix>/include/kelvo/cstring.h          GetHardwareID and CString (C++)
+#   <prefix>/include/kelvo/afx_string.h ...   CString and what it needs
 #   <prefix>/lib/libkelvo.so.1 ...            Linux: the library, its MFC-style
 #                                             layer and its platform stand-in
 #   <prefix>/bin/Kelvo.dll, kelvomfc.dll      Windows, with lib/libKelvo.dll.a,
@@ -132,7 +133,7 @@ if(NOT KELVO_LINK_NAME)
   set(KELVO_LINK_NAME kelvo)
 endif()
 # kelvo.pc gives a C host what C needs; kelvo++.pc adds the MFC-style layer
-# that the C++ part of kelvo.h (CString, GetHardwareID) needs.
+# that kelvo/cstring.h (CString, GetHardwareID) needs.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvo.pc.in ${PROJECT_BINARY_DIR}/kelvo.pc @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvo++.pc.in ${PROJECT_BINARY_DIR}/kelvo++.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kelvo.pc ${PROJECT_BINARY_DIR}/kelvo++.pc DESTINATION ${KELVO_INSTALL_PKGCONFIGDIR})

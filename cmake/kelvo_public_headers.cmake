@@ -1,6 +1,8 @@
 # The public headers, laid out in the build tree as an install lays them out:
 #
 #   include/kelvo.h                   the header hosts include, C and C++
+#   include/kelvo/cstring.h           GetHardwareID and CString, for C++ hosts
+#                                     built by GCC or clang
 #   include/kelvo/version.h           the version macros, written from project()
 #   include/kelvo/afx_string.h        CString, with what its interface needs
 #   include/kelvo/afx_exception.h     (C++ hosts only)
@@ -18,6 +20,7 @@ set(KELVO_GENERATED_HEADER_DIR ${PROJECT_BINARY_DIR}/generated)
 # <source path>=<path under include/>
 set(KELVO_PUBLIC_HEADERS
   exports/kelvo.h=kelvo.h
+  exports/kelvo_cstring.h=kelvo/cstring.h
   platform/mfc/afx_string.h=kelvo/afx_string.h
   platform/mfc/afx_exception.h=kelvo/afx_exception.h)
 # Paths under include/ of the headers written into generated/; each is
@@ -44,6 +47,16 @@ foreach(entry IN LISTS KELVO_PUBLIC_HEADERS)
   list(GET entry 1 destination)
   kelvo_link_public_header(${PROJECT_SOURCE_DIR}/${source} ${destination})
 endforeach()
+# KELVO_VERSION_NUMBER: a byte for each of the version's four numbers.
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if(NOT "${PROJECT_VERSION_${part}}" MATCHES "^[0-9]+$" OR PROJECT_VERSION_${part} GREATER 255)
+    message(FATAL_ERROR "the version's ${part} number must be 0 to 255 for KELVO_VERSION_NUMBER")
+  endif()
+endforeach()
+math(EXPR KELVO_VERSION_NUMBER
+  "(${PROJECT_VERSION_MAJOR} << 24) | (${PROJECT_VERSION_MINOR} << 16) | (${PROJECT_VERSION_PATCH} << 8) | ${PROJECT_VERSION_TWEAK}"
+  OUTPUT_FORMAT HEXADECIMAL)
+string(APPEND KELVO_VERSION_NUMBER "L")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvo_version.h.in ${KELVO_GENERATED_HEADER_DIR}/kelvo/version.h @ONLY)
 kelvo_link_public_header(${KELVO_GENERATED_HEADER_DIR}/kelvo/version.h kelvo/version.h)
 

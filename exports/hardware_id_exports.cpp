@@ -2,7 +2,7 @@
 // with its processor and disk-drive identifiers in Base64.
 #include "exports/export_frame.h"
 #include "exports/hardware_identity.h"
-#include "exports/kelvo.h"
+#include "exports/kelvo_cstring.h"
 
 BOOL KELVO_CALL GetHardwareID(CString& strMac, CString& strProcessorID, CString& strDiskDriveID) {
     return RunOriginalExport([&]() -> BOOL {

@@ -7,19 +7,25 @@
 # <shellapi.h> after kelvo.h and calls ShellExecuteA, which a
 # WIN32_LEAN_AND_MEAN of kelvo.h's would have taken away.
 #
+# Every C++ host has a class of its own named CString, which kelvo.h must
+# leave alone. With GNU-ABI compilers each is also built once more with
+# kelvo/cstring.h, which brings Kelvo's CString and GetHardwareID; under
+# MSVC that header must refuse to compile.
+#
 # Then the macro check: the preprocessor's macro dump (-dM -E) of kelvo.h
 # against that of the standard headers kelvo.h includes (<stdint.h> on
-# Linux; in C++ <new> and <stdexcept>), alone. Every macro kelvo.h adds must
-# be one of its own (KELVO_...), and none of the others may change.
+# Linux), alone, and of kelvo/cstring.h against those and <new> and
+# <stdexcept>. Every macro either adds must be one of Kelvo's own
+# (KELVO_...), and none of the others may change.
 #
 #   scripts/check-installed-header.sh PREFIX CC CXX [linux|windows|msvc]
 #
 #   linux    gcc and g++ (the default)
 #   windows  a mingw-w64 pair, i686 or x86_64
 #   msvc     clang and clang++ in MSVC mode, for x86 and x64, syntax only:
-#            kelvo.h includes no header there, so no SDK is needed. The C++
-#            part of kelvo.h (CString) is for GNU-ABI compilers; an MSVC C++
-#            host sees the C functions.
+#            kelvo.h includes no header there, so no SDK is needed.
+#            kelvo/cstring.h is for GNU-ABI compilers; an MSVC C++ host
+#            calls the C functions.
 set -euo pipefail
 
 prefix=$1
@@ -145,9 +151,12 @@ for prelude in "${preludes[@]}"; do
     fi
     printf '%s\n#include <kelvo.h>\n%s\n%s\nint main(void) { return %s; }\n' \
       "$prelude" "$postlude" "$uses" "$calls" >"$work/host$n.c"
-    # C++ hosts built by GNU-ABI compilers also get GetHardwareID with CString.
-    printf '%s\n#include <kelvo.h>\n%s\n%s\nint main() {\n#ifndef _MSC_VER\n    CString mac, processor, disk;\n    if (GetHardwareID(mac, processor, disk) != 1) return 1;\n#endif\n    return %s;\n}\n' \
+    # A C++ host's own CString, in the file that includes kelvo.h.
+    printf '%s\nclass CString {\npublic:\n    int Own() const { return 3; }\n};\n#include <kelvo.h>\n%s\n%s\nint main() {\n    CString own;\n    return own.Own() + %s;\n}\n' \
       "$prelude" "$postlude" "$uses" "$calls" >"$work/host$n.cpp"
+    # And one that opts in to Kelvo's CString and GetHardwareID.
+    printf '%s\n#include <kelvo/cstring.h>\n%s\n%s\nint main() {\n    CString mac, processor, disk;\n    if (GetHardwareID(mac, processor, disk) != 1) return 1;\n    return %s;\n}\n' \
+      "$prelude" "$postlude" "$uses" "$calls" >"$work/cstring_host$n.cpp"
   done
 done
 
@@ -164,6 +173,11 @@ for target in "${targets[@]}"; do
     "$cxx" ${target:+"$target"} -std=c++17 "${flags[@]}" "${compile[@]}" "$work/host$i.cpp" -o "$work/host$i.cpp.$RANDOM.o" &
     pids+=($!)
     labels+=("C++ ${target:-$cxx} host$i.cpp")
+    [ "$mode" = msvc ] && continue
+    "$cxx" ${target:+"$target"} -std=c++17 "${flags[@]}" "${compile[@]}" "$work/cstring_host$i.cpp" \
+      -o "$work/cstring_host$i.cpp.$RANDOM.o" &
+    pids+=($!)
+    labels+=("C++ ${target:-$cxx} cstring_host$i.cpp")
   done
 done
 for i in "${!pids[@]}"; do
@@ -175,12 +189,25 @@ for i in "${!pids[@]}"; do
   fi
 done
 [ "$status" -eq 0 ] || exit 1
+if [ "$mode" = msvc ]; then
+  for target in "${targets[@]}"; do
+    if "$cxx" "$target" -std=c++17 -I"$prefix/include" -fsyntax-only "$work/cstring_host1.cpp" 2>"$work/msvc-cstring.err"; then
+      echo "check-installed-header: kelvo/cstring.h compiles under MSVC ($target), whose C++ ABI kelvomfc lacks" >&2
+      exit 1
+    fi
+    grep -q 'kelvo/cstring.h is for C++ hosts built by GCC or clang' "$work/msvc-cstring.err" || {
+      echo "check-installed-header: kelvo/cstring.h fails under MSVC ($target) without saying why:" >&2
+      sed 's/^/    /' "$work/msvc-cstring.err" >&2
+      exit 1
+    }
+  done
+fi
 
-# The macro check, per language and target.
+# The macro check, per header, language and target.
 leaks() {
-  local compiler=$1 target=$2 std=$3 bare=$4
+  local compiler=$1 target=$2 std=$3 bare=$4 header=${5:-kelvo.h}
   printf '%s' "$bare" >"$work/bare.$std"
-  printf '#include <kelvo.h>\n' >"$work/kelvo.$std"
+  printf '#include <%s>\n' "$header" >"$work/kelvo.$std"
   local ext=c
   [[ "$std" == c++* ]] && ext=cpp
   cp "$work/bare.$std" "$work/bare_$std.$ext"
@@ -191,21 +218,25 @@ leaks() {
   added=$(comm -13 "$work/bare.macros" "$work/kelvo.macros" | sed -E 's/^#define ([A-Za-z0-9_]+).*/\1/' | grep -v '^KELVO_' || true)
   changed=$(comm -23 "$work/bare.macros" "$work/kelvo.macros" || true)
   if [ -n "$added$changed" ]; then
-    echo "check-installed-header: kelvo.h ($std, ${target:-$compiler}) defines macros not its own: $added" >&2
+    echo "check-installed-header: $header ($std, ${target:-$compiler}) defines macros not its own: $added" >&2
     [ -z "$changed" ] || echo "  and changes or removes: $changed" >&2
     return 1
   fi
-  echo "check-installed-header: kelvo.h ($std, ${target:-$compiler}) adds $(comm -13 "$work/bare.macros" "$work/kelvo.macros" | wc -l) macros, every one KELVO_"
+  echo "check-installed-header: $header ($std, ${target:-$compiler}) adds $(comm -13 "$work/bare.macros" "$work/kelvo.macros" | wc -l) macros, every one KELVO_"
 }
 case "$mode" in
   linux) bare_c=$'#include <stdint.h>\n' ;;
   *) bare_c='' ;;
 esac
-bare_cpp="$bare_c"
-[ "$mode" = msvc ] || bare_cpp+=$'#include <new>\n#include <stdexcept>\n'
+bare_cstring="$bare_c"$'#include <new>\n#include <stdexcept>\n'
 for target in "${targets[@]}"; do
   leaks "$cc" "$target" c99 "$bare_c" || status=1
-  leaks "$cxx" "$target" c++17 "$bare_cpp" || status=1
+  leaks "$cxx" "$target" c++17 "$bare_c" || status=1
+  [ "$mode" = msvc ] || leaks "$cxx" "$target" c++17 "$bare_cstring" kelvo/cstring.h || status=1
 done
 [ "$status" -eq 0 ] || exit 1
-echo "check-installed-header: kelvo.h compiles as C99 and C++17 amid each of $n sets of host includes ($mode: $cc, $cxx${targets[0]:+, ${targets[*]}})"
+if [ "$mode" = msvc ]; then
+  echo "check-installed-header: kelvo.h compiles as C99 and C++17 (beside a CString of the host's) amid each of $n sets of host includes, and kelvo/cstring.h refuses ($mode: $cc, $cxx, ${targets[*]})"
+else
+  echo "check-installed-header: kelvo.h compiles as C99 and C++17 (beside a CString of the host's), and kelvo/cstring.h as C++17, amid each of $n sets of host includes ($mode: $cc, $cxx${targets[0]:+, ${targets[*]}})"
+fi

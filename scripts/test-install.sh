@@ -61,7 +61,7 @@ done
   fail "libkelvo.so has no SONAME libkelvo.so.1"
 step "installed into a temporary prefix"
 
-python3 tests/install/check_symbols.py exports "$libdir/libkelvo.so.1" exports/kelvo.def "$prefix/include/kelvo.h"
+python3 tests/install/check_symbols.py exports "$libdir/libkelvo.so.1" exports/kelvo.def "$prefix/include/kelvo.h" "$prefix/include/kelvo/cstring.h"
 python3 tests/install/check_symbols.py stand-in "$libdir/libkelvocom.so.1" "$libdir/libkelvo.so.1" \
   "$libdir/libkelvomfc.so.1" "$build/bin/libkelvocom.so"
 python3 tests/install/check_symbols.py mfc "$libdir/libkelvomfc.so.1" "$libdir/libkelvo.so.1"
@@ -79,6 +79,36 @@ gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c $(pkg-co
   -o "$work/c_example"
 LD_LIBRARY_PATH=$libdir "$work/c_example" >"$work/c_example.out"
 same_output "$work/identity-all" "$work/c_example.out" "the C example's output"
+
+# The licensing flow on this machine: the activation stores what
+# kelvo-id --fingerprint gives; the next start is what kelvo-id --compare
+# says of the stored text and the current one (the same machine, or unsure
+# where the process may be in a user namespace of its own), and stores again
+# only when it is the same; a record of another key is named as such.
+# shellcheck disable=SC2046
+gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/licensing_flow.c $(pkg-config --cflags --libs kelvo) \
+  -o "$work/licensing_flow"
+head -c 32 /dev/urandom >"$work/licence.key"
+LD_LIBRARY_PATH=$libdir "$work/licensing_flow" "$work/licence.key" "$work/licence.record" >/dev/null ||
+  fail "the licensing flow's activation failed"
+"$prefix/bin/kelvo-id" --fingerprint --key-file "$work/licence.key" >"$work/licence.now"
+cmp -s <(tr -d '\n' <"$work/licence.now") "$work/licence.record" || fail "the activation stored another text than kelvo-id's"
+compared=0
+"$prefix/bin/kelvo-id" --compare "$(cat "$work/licence.record")" --key-file "$work/licence.key" >/dev/null || compared=$?
+case "$compared" in
+  0) expected=0 ;;
+  13) expected=2 ;;
+  *) fail "kelvo-id --compare gives $compared for the fingerprint just stored" ;;
+esac
+cp "$work/licence.record" "$work/licence.before"
+flowed=0
+LD_LIBRARY_PATH=$libdir "$work/licensing_flow" "$work/licence.key" "$work/licence.record" >/dev/null || flowed=$?
+[ "$flowed" -eq "$expected" ] || fail "the licensing flow's second start gives $flowed where kelvo-id's verdict gives $expected"
+cmp -s "$work/licence.before" "$work/licence.record" || fail "the licensing flow changed a record of this very machine"
+head -c 32 /dev/urandom >"$work/licence.other-key"
+flowed=0
+LD_LIBRARY_PATH=$libdir "$work/licensing_flow" "$work/licence.other-key" "$work/licence.record" >/dev/null 2>&1 || flowed=$?
+[ "$flowed" -eq 4 ] || fail "the licensing flow gives $flowed for a record of another key, not 4"
 
 # The same host with a COM shim of its own, whose platform names (exported
 # from the program) Kelvo must not take.
@@ -133,7 +163,7 @@ for program in "$work/c_example" "$work/cpp/kelvo_example" "$work/cpp_pkg_config
   LD_LIBRARY_PATH=$libdir ldd "$program" | grep kelvo | grep -vF "=> $libdir/" && fail "$program loads Kelvo from elsewhere"
 done
 unset PKG_CONFIG_LIBDIR
-step "built and ran the C, C++, Python and C# examples and the host with its own COM names against the prefix"
+step "built and ran the C, C++, Python and C# examples, the licensing flow and the host with its own COM names against the prefix"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kelvo_*_*.deb)
@@ -208,7 +238,19 @@ check_version "kelvo-id --version" "$("$prefix/bin/kelvo-id" --version | sed 's/
 check_version "the manual page" "$(zcat "$prefix/share/man/man1/kelvo-id.1.gz" | sed -n 's/^\.TH KELVO-ID 1 "" "Kelvo \([^"]*\)".*/\1/p')"
 check_version "the Debian package" "$(dpkg-deb --field "$deb" Version)"
 check_version "the package's changelog" "$(zcat "$docs/changelog.gz" | dpkg-parsechangelog -l - -S Version)"
-step "checked the version, $version, in the header, the library, the .pc files, the CMake package, kelvo-id, its manual page and the package"
+IFS=. read -r major minor patch tweak <<<"$version"
+number=$(printf '#include <kelvo.h>\nKELVO_VERSION_NUMBER\n' | gcc -E -P -I"$prefix/include" - | tail -1 | tr -d ' ')
+[[ "$number" =~ ^0x[0-9a-fA-F]+L$ ]] && [ $((${number%L})) -eq $(((major << 24) | (minor << 16) | (patch << 8) | tweak)) ] ||
+  fail "KELVO_VERSION_NUMBER is '$number', not the project's $version"
+# project() is the one place the version is written: every other file takes
+# it from there, the README's prose included.
+if [ -d "$source/.git" ]; then
+  written=$(git -C "$source" ls-files -z | xargs -0 grep -lF -e "$version" -e "${version//./,}" -- | grep -vx CMakeLists.txt || true)
+  [ -z "$written" ] || fail "the version $version is written in $(echo $written), not taken from project()"
+else
+  echo "test-install: skipped the check that only project() writes the version: $source is no git work tree"
+fi
+step "checked the version, $version, in the header (string and number), the library, the .pc files, the CMake package, kelvo-id, its manual page and the package"
 
 echo "test-install: stripped sizes in bytes:"
 (cd "$prefix" && stat -c '  %s %n' bin/kelvo-id "${libdir#"$prefix"/}"/lib*.so.1.*)

@@ -1,7 +1,7 @@
 // A C++ host of Kelvo: GetHardwareID with Kelvo's CString, which comes from
 // the MFC-style layer that Kelvo::kelvo links, and the machine kind. Prints
 // what `kelvo-id` prints.
-#include <kelvo.h>
+#include <kelvo/cstring.h>
 
 #include <cstdio>
 

@@ -21,6 +21,8 @@ namespace Kelvo
         QueryFailed = 6,
         HashFailed = 7,
         Internal = 8,
+        NotAFingerprint = 9,
+        KeyMismatch = 10,
     }
 
     // A sized function's result other than KELVO_OK; Message starts with the
@@ -55,6 +57,8 @@ namespace Kelvo
                 case KelvoResult.QueryFailed: return "KELVO_E_QUERY_FAILED";
                 case KelvoResult.HashFailed: return "KELVO_E_HASH_FAILED";
                 case KelvoResult.Internal: return "KELVO_E_INTERNAL";
+                case KelvoResult.NotAFingerprint: return "KELVO_E_NOT_A_FINGERPRINT";
+                case KelvoResult.KeyMismatch: return "KELVO_E_KEY_MISMATCH";
                 default: return "KELVO result " + result;
             }
         }
@@ -71,6 +75,8 @@ namespace Kelvo
                 case KelvoResult.QueryFailed: return NameOf(result) + ": a fact of the machine could not be read";
                 case KelvoResult.HashFailed: return NameOf(result) + ": the platform's cryptography failed";
                 case KelvoResult.Internal: return NameOf(result) + ": the library failed unexpectedly";
+                case KelvoResult.NotAFingerprint: return NameOf(result) + ": the text is no fingerprint";
+                case KelvoResult.KeyMismatch: return NameOf(result) + ": the fingerprint was made with another key";
                 default: return NameOf(result) + ": a result this binding does not know";
             }
         }

@@ -8,3 +8,5 @@
 #include "platform/mfc/afx_module.h"
 #include "platform/mfc/afx_string.h"
 #include "platform/mfc/afx_string_wide.h"
+
+using kelvo_mfc::CString;

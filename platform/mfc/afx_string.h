@@ -6,12 +6,13 @@
 // the exception comes from the caller's own module. A step that fails leaves
 // the string as it was.
 //
-// This header is public: kelvo.h includes it for C++ hosts, so it names no
-// type of the platform. The class lives in Kelvo's namespace, so that none of
-// its exported symbols can meet a name of the host's own (a host may have a
-// CString class of its own in another file); the using-declaration below
-// makes it CString to the host. The library's conversions to and from UTF-16
-// are in afx_string_wide.h, which only the library includes.
+// This header is public: kelvo/cstring.h includes it for C++ hosts, so it
+// names no type of the platform. The class lives in Kelvo's namespace, so
+// that none of its exported symbols can meet a name of the host's own (a host
+// may have a CString class of its own); kelvo/cstring.h makes it CString to
+// a host that asks for it, and afx.h to the library. The library's
+// conversions to and from UTF-16 are in afx_string_wide.h, which only the
+// library includes.
 #ifndef KELVO_MFC_AFX_STRING_H
 #define KELVO_MFC_AFX_STRING_H
 
@@ -95,7 +96,5 @@ inline bool operator!=(const CString& a, const CString& b) noexcept { return !(a
 inline bool operator!=(const CString& a, const char* b) noexcept { return !(a == b); }
 
 }  // namespace kelvo_mfc
-
-using kelvo_mfc::CString;
 
 #endif  // KELVO_MFC_AFX_STRING_H

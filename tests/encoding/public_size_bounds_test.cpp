@@ -28,11 +28,26 @@ TEST(PublicSizeBoundsTest, IdentifiersFitTheSizesTheHeaderStates) {
 TEST(PublicSizeBoundsTest, MacListsFitTheSizesTheHeaderStates) {
     const std::string mac = "02:FC:00:00:00:01";
     ASSERT_EQ(static_cast<size_t>(KELVO_MAC_SIZE), mac.size() + 1);
+    // The bound takes n once, so it keeps the 3 bytes of a separator for
+    // every adapter, the first one's included.
     std::string list;
     for (int n = 0; n <= 5; ++n) {
-        EXPECT_EQ(static_cast<size_t>(KELVO_MAC_LIST_SIZE(n)), list.size() + 1) << n << " adapters";
+        EXPECT_LE(list.size() + 1, static_cast<size_t>(KELVO_MAC_LIST_SIZE(n))) << n << " adapters";
+        if (n > 0) {
+            EXPECT_EQ(static_cast<size_t>(KELVO_MAC_LIST_SIZE(n)), list.size() + 4) << n << " adapters";
+        }
         list += (list.empty() ? "" : ";;;") + mac;
     }
+}
+
+TEST(PublicSizeBoundsTest, SizeMacrosTakeTheirArgumentOnce) {
+    int n = 3;
+    const size_t cbList = KELVO_MAC_LIST_SIZE(n++);
+    EXPECT_EQ(4, n);
+    const size_t cbFingerprint = KELVO_FINGERPRINT_SIZE(n++);
+    EXPECT_EQ(5, n);
+    EXPECT_EQ(cbList, static_cast<size_t>(KELVO_MAC_LIST_SIZE(3)));
+    EXPECT_EQ(cbFingerprint, static_cast<size_t>(KELVO_FINGERPRINT_SIZE(4)));
 }
 
 }  // namespace

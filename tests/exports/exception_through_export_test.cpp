@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/kelvo.h"
+#include "exports/kelvo_cstring.h"
 #include "tests/harness/failing_allocations.h"
 #include "tests/exports/machine_script.h"
 

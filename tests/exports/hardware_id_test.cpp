@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/kelvo.h"
+#include "exports/kelvo_cstring.h"
 #include "tests/exports/caller_buffer.h"
 #include "tests/exports/machine_script.h"
 

@@ -21,6 +21,12 @@ TEST(KelvoVersionTest, IsTheProjectsVersionInEveryForm) {
     EXPECT_EQ(std::to_string(KELVO_VERSION_MAJOR) + "." + std::to_string(KELVO_VERSION_MINOR) + "." +
                   std::to_string(KELVO_VERSION_PATCH) + "." + std::to_string(KELVO_VERSION_TWEAK),
               KELVO_VERSION_STRING);
+    EXPECT_EQ((long{KELVO_VERSION_MAJOR} << 24) | (KELVO_VERSION_MINOR << 16) | (KELVO_VERSION_PATCH << 8) |
+                  KELVO_VERSION_TWEAK,
+              KELVO_VERSION_NUMBER);
+#if KELVO_VERSION_NUMBER < 0x01000000L
+#error "KELVO_VERSION_NUMBER must serve #if"
+#endif
     EXPECT_EQ(KelvoVersion(), KelvoVersion()) << "a constant text";
 }
 

@@ -1,5 +1,5 @@
-// A host's own class named CString, in a file that does not include kelvo.h,
-// with members of the very names and arguments Kelvo's string class has
+// A host's own class named CString, in the file that includes kelvo.h, with
+// members of the very names and arguments Kelvo's string class has
 // (TrimLeft, TrimRight, TrimRight(const char*), operator+=). It is defined
 // in the program, so the program exports it to the shared libraries it
 // links; Kelvo's calls must still reach Kelvo's own class.
@@ -8,6 +8,8 @@
 // member the host's class alone has, so a call that reached one of them
 // from Kelvo would show in the count (and leave Kelvo's string as it was).
 #include "tests/hosts/host_own_cstring.h"
+
+#include <kelvo.h>
 
 #include <string>
 
@@ -56,6 +58,17 @@ int UseOwnString() {
     str.TrimLeft();
     str.TrimRight();
     return g_nCalls - nBefore;
+}
+
+std::string MacListIntoOwnString() {
+    KELVO_SIZE cbList = 0;
+    if (GetMacIDBuf(nullptr, &cbList) != KELVO_E_BUFFER_TOO_SMALL) return "(no size)";
+    std::string list(cbList, '\0');
+    if (GetMacIDBuf(&list[0], &cbList) != KELVO_OK) return "(no text)";
+    list.resize(cbList);
+    CString own;
+    own.m_text = list;
+    return own.m_text;
 }
 
 }  // namespace host

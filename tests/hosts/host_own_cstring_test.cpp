@@ -1,12 +1,13 @@
-// A host with a CString class of its own, defined in another file of the
-// program without kelvo.h, gets Kelvo's texts all the same: Kelvo's string
-// class has symbols of its own (kelvo_mfc::CString), which no host name can
-// take the place of.
+// A host with a CString class of its own, defined in the file of the program
+// that includes kelvo.h, gets Kelvo's texts all the same: kelvo.h names no
+// CString, and Kelvo's string class, which this file takes from
+// kelvo/cstring.h, has symbols of its own (kelvo_mfc::CString), which no
+// host name can take the place of.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "exports/kelvo.h"
+#include <kelvo/cstring.h>
 #include "tests/exports/caller_buffer.h"
 #include "tests/exports/machine_script.h"
 #include "tests/hosts/host_own_cstring.h"
@@ -41,6 +42,7 @@ TEST_F(HostOwnCStringTest, KelvoTextsAreMadeByKelvosStringClass) {
     kelvo_test::CallerBuffer list;
     ASSERT_EQ(1, GetMacID(list.data()));
     EXPECT_EQ(std::string(kMacA) + ";;;" + kMacB, list.Text());
+    EXPECT_EQ(list.Text(), host::MacListIntoOwnString()) << "kelvo.h beside the host's CString";
 
     kelvo_test::CallerBuffer mac, processor, disk;
     ASSERT_EQ(1, GetHardwareIDA(mac.data(), processor.data(), disk.data()));
@@ -48,7 +50,7 @@ TEST_F(HostOwnCStringTest, KelvoTextsAreMadeByKelvosStringClass) {
     EXPECT_EQ("QkZFQkZCRkYwMDA5MDZFOQ==", processor.Text());
     EXPECT_EQ("U0NTSVxESVNLJlZFTl9BVEEmUFJPRF9YXDE=", disk.Text());
 
-    // And through the C++ export, with Kelvo's CString as kelvo.h gives it.
+    // And through the C++ export, with Kelvo's CString as kelvo/cstring.h gives it.
     CString strMac, strProcessor, strDisk;
     ASSERT_EQ(1, GetHardwareID(strMac, strProcessor, strDisk));
     EXPECT_STREQ(kMacA, strMac);

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks what Kelvo's shared libraries show the dynamic linker.
 
-  check_symbols.py exports LIBKELVO KELVO_DEF KELVO_H
-      libkelvo.so defines exactly the functions kelvo.def names, and kelvo.h
-      declares exactly those.
+  check_symbols.py exports LIBKELVO KELVO_DEF HEADER...
+      libkelvo.so defines exactly the functions kelvo.def names, and the
+      public headers (kelvo.h, kelvo/cstring.h) declare exactly those.
   check_symbols.py stand-in LIBKELVOCOM LIBKELVO LIBKELVOMFC [UNSTRIPPED_LIBKELVOCOM]
       libkelvocom.so (of a build without tests) defines exactly the symbols
       that libkelvo.so and libkelvomfc.so take from it, each under Kelvo's
@@ -106,17 +106,17 @@ def report(problems):
     return 1 if problems else 0
 
 
-def check_exports(library, def_file, header):
+def check_exports(library, def_file, headers):
     problems = []
     listed = def_file_exports(def_file)
-    declared = header_functions(header)
+    declared = [name for header in headers for name in header_functions(header)]
     defined = dynamic_symbols(library, "defined")
     # Every export keeps its ordinal for good: each has one, and no two share it.
     ordinals = [ordinal for _, ordinal in def_file_ordinals(def_file)]
     if None in ordinals or len(set(ordinals)) != len(ordinals):
         problems.append(f"{def_file} gives its exports missing or shared ordinals: {def_file_ordinals(def_file)}")
     if sorted(declared) != sorted(listed):
-        problems.append(f"{header} declares {sorted(declared)}, {def_file} names {sorted(listed)}")
+        problems.append(f"{' and '.join(headers)} declare {sorted(declared)}, {def_file} names {sorted(listed)}")
     if sorted(defined) != sorted(listed):
         extra = sorted(set(defined) - set(listed))
         missing = sorted(set(listed) - set(defined))
@@ -267,8 +267,8 @@ def check_msvc_import_library(library, def_file, nm, architecture):
 
 
 def main(argv):
-    if len(argv) == 5 and argv[1] == "exports":
-        return check_exports(argv[2], argv[3], argv[4])
+    if len(argv) >= 5 and argv[1] == "exports":
+        return check_exports(argv[2], argv[3], argv[4:])
     if len(argv) in (5, 6) and argv[1] == "stand-in":
         return check_stand_in(argv[2], argv[3:5], argv[5] if len(argv) == 6 else None)
     if len(argv) == 4 and argv[1] == "mfc":

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/kelvo.h"
+#include "exports/kelvo_cstring.h"
 #include "platform/com/wmi_provider.h"
 #include "tests/harness/failing_malloc.h"
 #include "tools/kelvo_id_command.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "exports/kelvo.h"
+#include "exports/kelvo_cstring.h"
 
 namespace kelvo_test {
 

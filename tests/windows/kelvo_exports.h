@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "exports/kelvo.h"
+#include "exports/kelvo_cstring.h"
 #include "tests/windows/loaded_library.h"
 
 namespace windows_test {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvo/version.h"
 #include "tests/windows/binary_folder.h"
 
 namespace windows_test {
@@ -84,8 +85,9 @@ TEST_F(VersionResourceTest, FixedPartHoldsVersionsFlagsOsAndType) {
     ASSERT_EQ(nLength, sizeof(VS_FIXEDFILEINFO));
     const auto* pInfo = static_cast<const VS_FIXEDFILEINFO*>(pValue);
     EXPECT_EQ(pInfo->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(pInfo->dwFileVersionMS, 0x00010000u);  // 1.0
-    EXPECT_EQ(pInfo->dwFileVersionLS, 0x0004003Bu);  // .4.59
+    // The project's version, which kelvo/version.h carries.
+    EXPECT_EQ(pInfo->dwFileVersionMS, (DWORD{KELVO_VERSION_MAJOR} << 16) | KELVO_VERSION_MINOR);
+    EXPECT_EQ(pInfo->dwFileVersionLS, (DWORD{KELVO_VERSION_PATCH} << 16) | KELVO_VERSION_TWEAK);
     EXPECT_EQ(pInfo->dwProductVersionMS, 0x00010000u);  // 1.0
     EXPECT_EQ(pInfo->dwProductVersionLS, 0x00000000u);  // .0.0
     EXPECT_EQ(pInfo->dwFileFlagsMask, 0x3Fu);
@@ -99,7 +101,7 @@ TEST_F(VersionResourceTest, StringsOfTheChineseUnicodeBlock) {
     EXPECT_EQ(QueryText(L"FileDescription"), L"Kelvo DLL");
     EXPECT_EQ(QueryText(L"InternalName"), L"Kelvo");
     EXPECT_EQ(QueryText(L"OriginalFilename"), L"Kelvo.DLL");
-    EXPECT_EQ(QueryText(L"FileVersion"), L"1.0.4.59");
+    EXPECT_EQ(QueryText(L"FileVersion"), L"" KELVO_PROJECT_VERSION);
     EXPECT_EQ(QueryText(L"ProductVersion"), L"1.0.0.0");
 }
 
@@ -132,7 +134,7 @@ TEST_F(VersionResourceTest, LayoutSpellsTheBlockAndKeysExactly) {
     for (const VersionNode& value : table.children) values[value.key] = value.text;
     const std::map<std::wstring, std::wstring> expected = {
         {L"FileDescription", L"Kelvo DLL"}, {L"InternalName", L"Kelvo"},      {L"OriginalFilename", L"Kelvo.DLL"},
-        {L"FileVersion", L"1.0.4.59"},       {L"ProductVersion", L"1.0.0.0"},
+        {L"FileVersion", L"" KELVO_PROJECT_VERSION}, {L"ProductVersion", L"1.0.0.0"},
     };
     EXPECT_EQ(values, expected);
 

@@ -9,7 +9,7 @@
 // failed; 2 an exception of the
 // string class was not caught as it should be. An exception that found no
 // handler would end the program with std::terminate's status instead.
-#include <kelvo.h>
+#include <kelvo/cstring.h>
 
 #include <cstdio>
 #include <exception>
