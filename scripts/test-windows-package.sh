@@ -106,13 +106,16 @@ pc_flags() {
 # shellcheck disable=SC2046  # pkg-config's flags are words
 $triple-gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c \
   $(pc_flags kelvo --cflags --libs) -o "$root/bin/kelvo_example.exe"
+# shellcheck disable=SC2046
+$triple-gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/licensing_flow.c \
+  $(pc_flags kelvo --cflags --libs) -o "$work/licensing_flow.exe"
 # The C++ example finds the zip's CMake package (the toolchain confines
 # package searches to its own root, so the package folder is named).
 cmake -S examples/cpp -B "$work/cpp" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$triple.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DKelvo_DIR="$root/lib/cmake/Kelvo" >/dev/null
 cmake --build "$work/cpp" >/dev/null
 cp "$work/cpp/kelvo_example.exe" "$root/bin/kelvo_cpp_example.exe"
-step "cross-built the C and C++ examples against the zip"
+step "cross-built the C and C++ examples and the licensing flow against the zip"
 
 # A C++ host with the compiler's runtime of its own, linked statically; then
 # the same host built the default way, which needs the compiler's runtime
@@ -202,6 +205,23 @@ run_host "$work/msvc_host.out" "$root/bin/msvc_host.exe"
 same_as "$work/identity" "$work/msvc_host.out" "the MSVC-style C host"
 run_host "$work/msvc_cpp_host.out" "$root/bin/msvc_cpp_host.exe"
 same_as "$work/identity" "$work/msvc_cpp_host.out" "the MSVC-style C++ host"
+# The licensing flow: the activation stores kelvo-id.exe's fingerprint, and
+# the next start, which kelvo-id.exe says is the same machine, stores the
+# current text over the record (MoveFileEx).
+cp "$work/licensing_flow.exe" "$root/bin/"
+head -c 32 /dev/urandom >"$work/licence.key"
+key=$(winepath -w "$work/licence.key" 2>/dev/null)
+record=$(winepath -w "$work/licence.record" 2>/dev/null)
+run_host "$work/licence.activation" "$root/bin/licensing_flow.exe" "$key" "$record"
+run_host "$work/licence.now" "$root/bin/kelvo-id.exe" --fingerprint --key-file "$key"
+cmp -s "$work/licence.now" <(cat "$work/licence.record"; echo) || fail "the licensing flow stored another text than kelvo-id.exe's"
+run_host "$work/licence.compare" "$root/bin/kelvo-id.exe" --compare "$(cat "$work/licence.record")" --key-file "$key"
+echo "new" >"$work/licence.record.mark"
+touch -d '1 hour ago' "$work/licence.record"
+run_host "$work/licence.second" "$root/bin/licensing_flow.exe" "$key" "$record"
+cmp -s "$work/licence.now" <(cat "$work/licence.record"; echo) || fail "the licensing flow's second start lost the record"
+[ "$work/licence.record" -nt "$work/licence.record.mark" ] || fail "the licensing flow did not store the same machine's text again"
+rm -f "$root/bin/licensing_flow.exe"
 # The one version, the project's, in the zip's name, kelvo-id.exe, the
 # header and the .pc files.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -214,7 +234,7 @@ for module in kelvo kelvo++; do
   [ "$(PKG_CONFIG_LIBDIR="$root/lib/pkgconfig" pkg-config --modversion $module)" = "$version" ] ||
     fail "$module.pc does not say $version"
 done
-step "ran kelvo-id.exe and the six hosts under Wine"
+step "ran kelvo-id.exe, the six hosts and the licensing flow under Wine"
 
 echo "test-windows-package ($architecture): stripped sizes in bytes:"
 (cd "$root" && stat -c '  %s %n' bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe)
