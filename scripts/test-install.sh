@@ -59,6 +59,21 @@ for elf in "$prefix/bin/kelvo-id" "$libdir"/lib*.so.1; do
 done
 [ "$(readelf -d "$libdir/libkelvo.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" = libkelvo.so.1 ] ||
   fail "libkelvo.so has no SONAME libkelvo.so.1"
+# The manual page's SEE ALSO names files of the install it came with, under
+# the prefix it was installed into: check_see_also ROOT PREFIX WHAT, where
+# ROOT is the folder that holds what was installed under PREFIX.
+check_see_also() {
+  zcat "$1$2/share/man/man1/kelvo-id.1.gz" | sed -n '/^\.SH SEE ALSO/,$p' | sed -n 's/^\.IR \(\/[^ ,]*\).*/\1/p' \
+    >"$work/see-also"
+  [ -s "$work/see-also" ] || fail "the manual page of $3 names no installed file in its SEE ALSO"
+  while read -r path; do
+    case "$path" in
+      "$2"/*) [ -e "$1$path" ] || fail "the manual page of $3 names $path, which is not installed" ;;
+      *) fail "the manual page of $3 names $path, outside its prefix $2" ;;
+    esac
+  done <"$work/see-also"
+}
+check_see_also "" "$prefix" "the install into a temporary prefix"
 step "installed into a temporary prefix"
 
 python3 tests/install/check_symbols.py exports "$libdir/libkelvo.so.1" exports/kelvo.def "$prefix/include/kelvo.h"
@@ -180,11 +195,7 @@ tac "$docs/copyright" | sed '/^License: Expat$/q' | tac | tail -n +2 | sed 's/^ 
 sed -n '/^Permission is hereby granted/,$p' LICENSE | cmp -s - "$work/license-text" ||
   fail "the copyright file's licence is not LICENSE's"
 cmp -s README.md "$docs/README.md" || fail "the package's README is not the tree's"
-zcat "$work/deb/usr/share/man/man1/kelvo-id.1.gz" | sed -n '/^\.SH SEE ALSO/,$p' | grep -o '/usr/[^ ,]*' >"$work/see-also"
-[ -s "$work/see-also" ] || fail "the manual page's SEE ALSO names no installed file"
-while read -r path; do
-  [ -e "$work/deb$path" ] || fail "the manual page's SEE ALSO names $path, which the package does not install"
-done <"$work/see-also"
+check_see_also "$work/deb" /usr "the package"
 step "built $(basename "$deb") ($(stat -c %s "$deb") bytes), with its copyright, changelog and README"
 
 # The one version, the project's, in every place it shows.
