@@ -2,9 +2,10 @@
 # Builds Kelvo as it is installed (Release, without tests), installs it into
 # a temporary prefix and uses it there as a host developer would: checks what
 # was installed and what the libraries export, compiles kelvo.h as C and C++
-# hosts do, builds and runs the C, C++, Python and C# examples against that
-# prefix only, and builds the Debian package and checks its contents. Prints
-# each step's time.
+# hosts do, builds and runs the C and C++ examples against that prefix only,
+# tests the Python, Node.js and C# packages against it
+# (scripts/test-bindings.sh), and builds the Debian package and checks its
+# contents. Prints each step's time.
 #   scripts/test-install.sh [BUILD_FOLDER]   (default: build/install)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -120,35 +121,11 @@ same_output "$work/identity" "$work/cpp_pkg_config_example.out" "the C++ example
 [ "$(pkg-config --modversion kelvo)" = "$(pkg-config --modversion kelvo++)" ] || fail "kelvo.pc and kelvo++.pc differ in version"
 pkg-config --libs kelvo | grep -q kelvomfc && fail "kelvo.pc gives a C host the MFC-style layer"
 
-python3 examples/python/kelvo_example.py "$libdir/libkelvo.so.1" >"$work/python_example.out"
-same_output "$work/identity-all" "$work/python_example.out" "the Python example's output"
-
-# The C# binding and example, built by mono's compiler; mono's DllImport of
-# "kelvo" finds libkelvo.so through the loader's path.
-mcs -warnaserror -out:"$work/csharp_example.exe" examples/csharp/Kelvo.cs examples/csharp/KelvoExample.cs
-# The binding names every KELVO_E_ result of the installed kelvo.h, with the
-# header's number.
-python3 - "$prefix/include/kelvo.h" examples/csharp/Kelvo.cs <<'EOF' || fail "Kelvo.cs and kelvo.h name other results"
-import re, sys
-header = {name: int(number) for name, number in re.findall(r"^#define (KELVO_E_\w+) (\d+)", open(sys.argv[1]).read(), re.M)}
-binding = open(sys.argv[2]).read()
-members = dict(re.findall(r"^\s*(\w+) = (\d+),", re.search(r"enum KelvoResult\s*\{(.*?)\}", binding, re.S).group(1), re.M))
-names = dict(re.findall(r'case KelvoResult\.(\w+): return "(KELVO_E_\w+)"', binding))
-named = {names[member]: int(number) for member, number in members.items() if member in names}
-if named != header:
-    sys.exit(f"kelvo.h: {sorted(header.items())}\nKelvo.cs: {sorted(named.items())}")
-EOF
-LD_LIBRARY_PATH=$libdir LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/csharp_loads" mono "$work/csharp_example.exe" \
-  >"$work/csharp_example.out"
-same_output "$work/identity" "$work/csharp_example.out" "the C# example's output"
-loaded=$(sed -n 's/.*calling init: \(.*libkelvo\.so.*\)$/\1/p' "$work"/csharp_loads.*)
-[ "$(dirname "$loaded")" = "$libdir" ] || fail "the C# example loaded Kelvo from '$loaded'"
-
 for program in "$work/c_example" "$work/cpp/kelvo_example" "$work/cpp_pkg_config_example"; do
   LD_LIBRARY_PATH=$libdir ldd "$program" | grep kelvo | grep -vF "=> $libdir/" && fail "$program loads Kelvo from elsewhere"
 done
 unset PKG_CONFIG_LIBDIR
-step "built and ran the C, C++, Python and C# examples and the host with its own COM names against the prefix"
+step "built and ran the C and C++ examples and the host with its own COM names against the prefix"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kelvo_*_*.deb)
@@ -220,6 +197,12 @@ check_version "the manual page" "$(zcat "$prefix/share/man/man1/kelvo-id.1.gz" |
 check_version "the Debian package" "$(dpkg-deb --field "$deb" Version)"
 check_version "the package's changelog" "$(zcat "$docs/changelog.gz" | dpkg-parsechangelog -l - -S Version)"
 step "checked the version, $version, in the header, the library, the .pc files, the CMake package, kelvo-id, its manual page and the package"
+
+# The Python, Node.js and C# packages, installed as their users install
+# them and tested against the same prefix, with the README's licensing flow
+# in each language; npm's cache, with koffi, stays in the build folder.
+bash scripts/test-bindings.sh "$prefix" "$build/npm-cache"
+step "tested the bindings against the prefix"
 
 echo "test-install: stripped sizes in bytes:"
 (cd "$prefix" && stat -c '  %s %n' bin/kelvo-id "${libdir#"$prefix"/}"/lib*.so.1.*)
