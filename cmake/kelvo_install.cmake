@@ -142,9 +142,21 @@ install(FILES ${PROJECT_BINARY_DIR}/kelvo.pc ${PROJECT_BINARY_DIR}/kelvo++.pc DE
 include(${PROJECT_SOURCE_DIR}/cmake/kelvo_documents.cmake)
 install(FILES ${KELVO_DOCUMENTS} DESTINATION ${KELVO_INSTALL_DOCDIR})
 
-# kelvo-id's manual page, compressed on Linux as Debian keeps them.
+# kelvo-id's manual page. The zip's names the zip's own folders, as the build
+# wrote it; on Linux it is written again at install time, so that its SEE ALSO
+# names the README and the header under the prefix actually installed into
+# (`cmake --install --prefix`, a package's /usr), and compressed, as Debian
+# keeps manual pages.
 if(WIN32)
   install(FILES ${KELVO_ID_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  install(FILES ${KELVO_ID_MANUAL_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(CODE "
+    set(KELVO_MANUAL_PAGE_SOURCE \"${PROJECT_SOURCE_DIR}/tools/kelvo-id.1.in\")
+    set(KELVO_MANUAL_PAGE_FOLDER \"${PROJECT_BINARY_DIR}/installed-manual-page\")
+    set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+    set(KELVO_INSTALL_DOCDIR \"${KELVO_INSTALL_DOCDIR}\")
+    set(KELVO_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+    set(KELVO_INSTALL_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/kelvo_install_manual_page.cmake\")
+  ")
 endif()

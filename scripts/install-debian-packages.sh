@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kelvo needs on Debian: the native
-# toolchain, test libraries and mono; with --with-windows, for the Windows
+# toolchain, test libraries, and what the bindings are tested with (mono,
+# Python's venv and pytest, Node.js where there is none); with --with-windows, for the Windows
 # builds mingw-w64 (i686 and x86_64) with Wine, llvm, clang and lld (clang
 # also compiles the header checks in MSVC mode); with
 # --with-checks, clang with its sanitizer and libFuzzer runtimes, and
@@ -17,10 +18,20 @@ as_root() {
 # libssl-dev: OpenSSL, an outside opinion in the Base64 tests and benchmarks;
 # iproute2: ip, with which the provider tests make a network namespace of their own;
 # libseccomp-dev: the filter with which a test refuses kelvo-id a system call;
-# mono-mcs and mono-runtime: the C# example, built and run against the installed build;
+# mono-mcs and mono-runtime: the C# binding and example, built and run against the installed build;
+# python3-venv, python3-setuptools, python3-wheel and python3-pytest: the Python
+# package, installed offline into a virtual environment with Debian's setuptools
+# and tested there;
 # systemd: systemd-detect-virt, whose answers the machine-kind tests compare with.
 native=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev nettle-dev libssl-dev
-        python3 file groff-base iproute2 libseccomp-dev mono-mcs mono-runtime systemd)
+        python3 file groff-base iproute2 libseccomp-dev mono-mcs mono-runtime systemd
+        python3-venv python3-setuptools python3-wheel python3-pytest)
+# Node.js (18 or later) and npm, for the Node.js package: Debian's, only where
+# no node is on the path. A Node.js of another source (NodeSource's, which
+# brings its own npm) stays as it is: Debian's npm package conflicts with it.
+if ! command -v node >/dev/null 2>&1; then
+  native+=(nodejs npm)
+fi
 # Both Windows architectures: mingw-w64 for x86 (i686) and x64 (x86_64), in
 # both thread variants (a host's default g++ is the win32 one); Wine for
 # both (wine64 runs a 64-bit prefix, wine32 its 32-bit programs); llvm's

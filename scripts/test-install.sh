@@ -2,9 +2,10 @@
 # Builds Kelvo as it is installed (Release, without tests), installs it into
 # a temporary prefix and uses it there as a host developer would: checks what
 # was installed and what the libraries export, compiles kelvo.h as C and C++
-# hosts do, builds and runs the C, C++, Python and C# examples against that
-# prefix only, and builds the Debian package and checks its contents. Prints
-# each step's time.
+# hosts do, builds and runs the C and C++ examples against that prefix only,
+# tests the Python, Node.js and C# packages against it
+# (scripts/test-bindings.sh), and builds the Debian package and checks its
+# contents. Prints each step's time.
 #   scripts/test-install.sh [BUILD_FOLDER]   (default: build/install)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,6 +60,21 @@ for elf in "$prefix/bin/kelvo-id" "$libdir"/lib*.so.1; do
 done
 [ "$(readelf -d "$libdir/libkelvo.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" = libkelvo.so.1 ] ||
   fail "libkelvo.so has no SONAME libkelvo.so.1"
+# The manual page's SEE ALSO names files of the install it came with, under
+# the prefix it was installed into: check_see_also ROOT PREFIX WHAT, where
+# ROOT is the folder that holds what was installed under PREFIX.
+check_see_also() {
+  zcat "$1$2/share/man/man1/kelvo-id.1.gz" | sed -n '/^\.SH SEE ALSO/,$p' | sed -n 's/^\.IR \(\/[^ ,]*\).*/\1/p' \
+    >"$work/see-also"
+  [ -s "$work/see-also" ] || fail "the manual page of $3 names no installed file in its SEE ALSO"
+  while read -r path; do
+    case "$path" in
+      "$2"/*) [ -e "$1$path" ] || fail "the manual page of $3 names $path, which is not installed" ;;
+      *) fail "the manual page of $3 names $path, outside its prefix $2" ;;
+    esac
+  done <"$work/see-also"
+}
+check_see_also "" "$prefix" "the install into a temporary prefix"
 step "installed into a temporary prefix"
 
 python3 tests/install/check_symbols.py exports "$libdir/libkelvo.so.1" exports/kelvo.def "$prefix/include/kelvo.h" "$prefix/include/kelvo/cstring.h"
@@ -79,36 +95,6 @@ gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c $(pkg-co
   -o "$work/c_example"
 LD_LIBRARY_PATH=$libdir "$work/c_example" >"$work/c_example.out"
 same_output "$work/identity-all" "$work/c_example.out" "the C example's output"
-
-# The licensing flow on this machine: the activation stores what
-# kelvo-id --fingerprint gives; the next start is what kelvo-id --compare
-# says of the stored text and the current one (the same machine, or unsure
-# where the process may be in a user namespace of its own), and stores again
-# only when it is the same; a record of another key is named as such.
-# shellcheck disable=SC2046
-gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/licensing_flow.c $(pkg-config --cflags --libs kelvo) \
-  -o "$work/licensing_flow"
-head -c 32 /dev/urandom >"$work/licence.key"
-LD_LIBRARY_PATH=$libdir "$work/licensing_flow" "$work/licence.key" "$work/licence.record" >/dev/null ||
-  fail "the licensing flow's activation failed"
-"$prefix/bin/kelvo-id" --fingerprint --key-file "$work/licence.key" >"$work/licence.now"
-cmp -s <(tr -d '\n' <"$work/licence.now") "$work/licence.record" || fail "the activation stored another text than kelvo-id's"
-compared=0
-"$prefix/bin/kelvo-id" --compare "$(cat "$work/licence.record")" --key-file "$work/licence.key" >/dev/null || compared=$?
-case "$compared" in
-  0) expected=0 ;;
-  13) expected=2 ;;
-  *) fail "kelvo-id --compare gives $compared for the fingerprint just stored" ;;
-esac
-cp "$work/licence.record" "$work/licence.before"
-flowed=0
-LD_LIBRARY_PATH=$libdir "$work/licensing_flow" "$work/licence.key" "$work/licence.record" >/dev/null || flowed=$?
-[ "$flowed" -eq "$expected" ] || fail "the licensing flow's second start gives $flowed where kelvo-id's verdict gives $expected"
-cmp -s "$work/licence.before" "$work/licence.record" || fail "the licensing flow changed a record of this very machine"
-head -c 32 /dev/urandom >"$work/licence.other-key"
-flowed=0
-LD_LIBRARY_PATH=$libdir "$work/licensing_flow" "$work/licence.other-key" "$work/licence.record" >/dev/null 2>&1 || flowed=$?
-[ "$flowed" -eq 4 ] || fail "the licensing flow gives $flowed for a record of another key, not 4"
 
 # The same host with a COM shim of its own, whose platform names (exported
 # from the program) Kelvo must not take.
@@ -135,35 +121,11 @@ same_output "$work/identity" "$work/cpp_pkg_config_example.out" "the C++ example
 [ "$(pkg-config --modversion kelvo)" = "$(pkg-config --modversion kelvo++)" ] || fail "kelvo.pc and kelvo++.pc differ in version"
 pkg-config --libs kelvo | grep -q kelvomfc && fail "kelvo.pc gives a C host the MFC-style layer"
 
-python3 examples/python/kelvo_example.py "$libdir/libkelvo.so.1" >"$work/python_example.out"
-same_output "$work/identity-all" "$work/python_example.out" "the Python example's output"
-
-# The C# binding and example, built by mono's compiler; mono's DllImport of
-# "kelvo" finds libkelvo.so through the loader's path.
-mcs -warnaserror -out:"$work/csharp_example.exe" examples/csharp/Kelvo.cs examples/csharp/KelvoExample.cs
-# The binding names every KELVO_E_ result of the installed kelvo.h, with the
-# header's number.
-python3 - "$prefix/include/kelvo.h" examples/csharp/Kelvo.cs <<'EOF' || fail "Kelvo.cs and kelvo.h name other results"
-import re, sys
-header = {name: int(number) for name, number in re.findall(r"^#define (KELVO_E_\w+) (\d+)", open(sys.argv[1]).read(), re.M)}
-binding = open(sys.argv[2]).read()
-members = dict(re.findall(r"^\s*(\w+) = (\d+),", re.search(r"enum KelvoResult\s*\{(.*?)\}", binding, re.S).group(1), re.M))
-names = dict(re.findall(r'case KelvoResult\.(\w+): return "(KELVO_E_\w+)"', binding))
-named = {names[member]: int(number) for member, number in members.items() if member in names}
-if named != header:
-    sys.exit(f"kelvo.h: {sorted(header.items())}\nKelvo.cs: {sorted(named.items())}")
-EOF
-LD_LIBRARY_PATH=$libdir LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/csharp_loads" mono "$work/csharp_example.exe" \
-  >"$work/csharp_example.out"
-same_output "$work/identity" "$work/csharp_example.out" "the C# example's output"
-loaded=$(sed -n 's/.*calling init: \(.*libkelvo\.so.*\)$/\1/p' "$work"/csharp_loads.*)
-[ "$(dirname "$loaded")" = "$libdir" ] || fail "the C# example loaded Kelvo from '$loaded'"
-
 for program in "$work/c_example" "$work/cpp/kelvo_example" "$work/cpp_pkg_config_example"; do
   LD_LIBRARY_PATH=$libdir ldd "$program" | grep kelvo | grep -vF "=> $libdir/" && fail "$program loads Kelvo from elsewhere"
 done
 unset PKG_CONFIG_LIBDIR
-step "built and ran the C, C++, Python and C# examples, the licensing flow and the host with its own COM names against the prefix"
+step "built and ran the C and C++ examples and the host with its own COM names against the prefix"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kelvo_*_*.deb)
@@ -210,11 +172,7 @@ tac "$docs/copyright" | sed '/^License: Expat$/q' | tac | tail -n +2 | sed 's/^ 
 sed -n '/^Permission is hereby granted/,$p' LICENSE | cmp -s - "$work/license-text" ||
   fail "the copyright file's licence is not LICENSE's"
 cmp -s README.md "$docs/README.md" || fail "the package's README is not the tree's"
-zcat "$work/deb/usr/share/man/man1/kelvo-id.1.gz" | sed -n '/^\.SH SEE ALSO/,$p' | grep -o '/usr/[^ ,]*' >"$work/see-also"
-[ -s "$work/see-also" ] || fail "the manual page's SEE ALSO names no installed file"
-while read -r path; do
-  [ -e "$work/deb$path" ] || fail "the manual page's SEE ALSO names $path, which the package does not install"
-done <"$work/see-also"
+check_see_also "$work/deb" /usr "the package"
 step "built $(basename "$deb") ($(stat -c %s "$deb") bytes), with its copyright, changelog and README"
 
 # The one version, the project's, in every place it shows.
@@ -242,15 +200,35 @@ IFS=. read -r major minor patch tweak <<<"$version"
 number=$(printf '#include <kelvo.h>\nKELVO_VERSION_NUMBER\n' | gcc -E -P -I"$prefix/include" - | tail -1 | tr -d ' ')
 [[ "$number" =~ ^0x[0-9a-fA-F]+L$ ]] && [ $((${number%L})) -eq $(((major << 24) | (minor << 16) | (patch << 8) | tweak)) ] ||
   fail "KELVO_VERSION_NUMBER is '$number', not the project's $version"
-# project() is the one place the version is written: every other file takes
-# it from there, the README's prose included.
+# project() is the one place the version is written that the build reads:
+# every other file of the build takes it from there, the README's prose
+# included. Only the packages that no CMake builds carry it too, each
+# checked here or by its own tests (kelvo.__version__, scripts/test-bindings.sh):
+# the Python package whole, npm's as its first three numbers.
 if [ -d "$source/.git" ]; then
-  written=$(git -C "$source" ls-files -z | xargs -0 grep -lF -e "$version" -e "${version//./,}" -- | grep -vx CMakeLists.txt || true)
+  written=$(git -C "$source" ls-files -z | xargs -0 grep -lF -e "$version" -e "${version//./,}" -- |
+    grep -vx -e CMakeLists.txt -e bindings/python/src/kelvo/__init__.py || true)
   [ -z "$written" ] || fail "the version $version is written in $(echo $written), not taken from project()"
+  grep -qx "__version__ = \"$version\"" bindings/python/src/kelvo/__init__.py ||
+    fail "the Python package's __version__ is not $version"
+  for manifest in bindings/node/package.json bindings/node/package-lock.json; do
+    python3 - "$manifest" "${version%.*}" <<'EOF' || fail "$manifest does not give the npm package the version ${version%.*}"
+import json, sys
+manifest = json.load(open(sys.argv[1]))
+versions = [manifest["version"]] + ([manifest["packages"][""]["version"]] if "packages" in manifest else [])
+sys.exit(any(found != sys.argv[2] for found in versions))
+EOF
+  done
 else
   echo "test-install: skipped the check that only project() writes the version: $source is no git work tree"
 fi
 step "checked the version, $version, in the header (string and number), the library, the .pc files, the CMake package, kelvo-id, its manual page and the package"
+
+# The Python, Node.js and C# packages, installed as their users install
+# them and tested against the same prefix, with the README's licensing flow
+# in each language; npm's cache, with koffi, stays in the build folder.
+bash scripts/test-bindings.sh "$prefix" "$build/npm-cache"
+step "tested the bindings against the prefix"
 
 echo "test-install: stripped sizes in bytes:"
 (cd "$prefix" && stat -c '  %s %n' bin/kelvo-id "${libdir#"$prefix"/}"/lib*.so.1.*)

@@ -106,16 +106,18 @@ pc_flags() {
 # shellcheck disable=SC2046  # pkg-config's flags are words
 $triple-gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c \
   $(pc_flags kelvo --cflags --libs) -o "$root/bin/kelvo_example.exe"
+# The README's licensing flow in C, as its snippet has it, with the test's host.
+python3 tests/bindings/readme_snippets.py README.md "Two minutes per language" "$work/snippets" >/dev/null
 # shellcheck disable=SC2046
-$triple-gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/licensing_flow.c \
-  $(pc_flags kelvo --cflags --libs) -o "$work/licensing_flow.exe"
+$triple-gcc -std=c99 -Wall -Wextra -Werror -pedantic "$work/snippets/licence.c" tests/bindings/host.c \
+  $(pc_flags kelvo --cflags --libs) -o "$work/licence_host.exe"
 # The C++ example finds the zip's CMake package (the toolchain confines
 # package searches to its own root, so the package folder is named).
 cmake -S examples/cpp -B "$work/cpp" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$triple.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DKelvo_DIR="$root/lib/cmake/Kelvo" >/dev/null
 cmake --build "$work/cpp" >/dev/null
 cp "$work/cpp/kelvo_example.exe" "$root/bin/kelvo_cpp_example.exe"
-step "cross-built the C and C++ examples and the licensing flow against the zip"
+step "cross-built the C and C++ examples and the README's licensing flow against the zip"
 
 # A C++ host with the compiler's runtime of its own, linked statically; then
 # the same host built the default way, which needs the compiler's runtime
@@ -205,23 +207,30 @@ run_host "$work/msvc_host.out" "$root/bin/msvc_host.exe"
 same_as "$work/identity" "$work/msvc_host.out" "the MSVC-style C host"
 run_host "$work/msvc_cpp_host.out" "$root/bin/msvc_cpp_host.exe"
 same_as "$work/identity" "$work/msvc_cpp_host.out" "the MSVC-style C++ host"
-# The licensing flow: the activation stores kelvo-id.exe's fingerprint, and
-# the next start, which kelvo-id.exe says is the same machine, stores the
-# current text over the record (MoveFileEx).
-cp "$work/licensing_flow.exe" "$root/bin/"
-head -c 32 /dev/urandom >"$work/licence.key"
-key=$(winepath -w "$work/licence.key" 2>/dev/null)
-record=$(winepath -w "$work/licence.record" 2>/dev/null)
-run_host "$work/licence.activation" "$root/bin/licensing_flow.exe" "$key" "$record"
-run_host "$work/licence.now" "$root/bin/kelvo-id.exe" --fingerprint --key-file "$key"
-cmp -s "$work/licence.now" <(cat "$work/licence.record"; echo) || fail "the licensing flow stored another text than kelvo-id.exe's"
-run_host "$work/licence.compare" "$root/bin/kelvo-id.exe" --compare "$(cat "$work/licence.record")" --key-file "$key"
-echo "new" >"$work/licence.record.mark"
-touch -d '1 hour ago' "$work/licence.record"
-run_host "$work/licence.second" "$root/bin/licensing_flow.exe" "$key" "$record"
-cmp -s "$work/licence.now" <(cat "$work/licence.record"; echo) || fail "the licensing flow's second start lost the record"
-[ "$work/licence.record" -nt "$work/licence.record.mark" ] || fail "the licensing flow did not store the same machine's text again"
-rm -f "$root/bin/licensing_flow.exe"
+# The README's licensing flow in its own folder (app.key and
+# licence.fingerprint beside it): the activation stores kelvo-id.exe's
+# fingerprint; the next start runs where kelvo-id.exe says the same machine
+# (storing the current text again) and, unconfirmed, refuses where it says
+# unsure.
+mkdir "$work/licence"
+cp "$work/licence_host.exe" "$root/bin/"
+head -c 32 /dev/urandom >"$work/licence/app.key"
+(cd "$work/licence" && run_host activation.out "$root/bin/licence_host.exe")
+grep -qx activated "$work/licence/activation.out" || fail "the licensing flow did not activate: $(cat "$work/licence/activation.out")"
+run_host "$work/licence/now" "$root/bin/kelvo-id.exe" --fingerprint --key-file "$work/licence/app.key"
+cmp -s "$work/licence/now" <(cat "$work/licence/licence.fingerprint"; echo) ||
+  fail "the licensing flow stored another text than kelvo-id.exe's"
+compared=0
+wine "$root/bin/kelvo-id.exe" --compare "$(cat "$work/licence/licence.fingerprint")" --key-file "$work/licence/app.key" \
+  </dev/null >/dev/null || compared=$?
+started=0
+(cd "$work/licence" && wine "$root/bin/licence_host.exe" </dev/null >start.out 2>&1) || started=$?
+case "$compared" in
+  0) [ "$started" -eq 0 ] || fail "the licensing flow refused the same machine: $(cat "$work/licence/start.out")" ;;
+  13) [ "$started" -eq 10 ] || fail "the licensing flow ran, unsure and unconfirmed: $(cat "$work/licence/start.out")" ;;
+  *) fail "kelvo-id.exe --compare gives $compared for the fingerprint just stored" ;;
+esac
+rm -f "$root/bin/licence_host.exe"
 # The one version, the project's, in the zip's name, kelvo-id.exe, the
 # header and the .pc files.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -234,7 +243,7 @@ for module in kelvo kelvo++; do
   [ "$(PKG_CONFIG_LIBDIR="$root/lib/pkgconfig" pkg-config --modversion $module)" = "$version" ] ||
     fail "$module.pc does not say $version"
 done
-step "ran kelvo-id.exe, the six hosts and the licensing flow under Wine"
+step "ran kelvo-id.exe, the six hosts and the README's licensing flow under Wine"
 
 echo "test-windows-package ($architecture): stripped sizes in bytes:"
 (cd "$root" && stat -c '  %s %n' bin/Kelvo.dll bin/kelvomfc.dll bin/kelvo-id.exe)

@@ -46,15 +46,18 @@ const char kUsage[] =
     "              other) and the step of the rule that gave it; blanks around\n"
     "              STORED, a line end of kelvo-id's own output among them, are\n"
     "              taken away\n"
-    "  --key-file FILE\n"
+    "  --key-file FILE, --key-file=FILE\n"
     "              the application's key; it is never taken on the command line,\n"
     "              where other users see it\n"
-    "  --help      this text\n"
-    "  --version   kelvo-id's version (and the library's, where they differ)\n"
+    "  -h, --help  this text\n"
+    "  -V, --version\n"
+    "              kelvo-id's version (and the library's, where they differ)\n"
     "\n"
     "--mac-list takes no other option; --fingerprint and --compare take\n"
-    "--key-file and --json and no other; --help and --version print their text\n"
-    "whatever else is given. A bad option is refused with status 2.\n"
+    "--key-file and --json and no other. An option's value may also follow it\n"
+    "after '=' (--compare=STORED). --help and --version print their text\n"
+    "whatever else is given, a bad option too; otherwise a bad option is refused\n"
+    "with status 2.\n"
     "\n"
     "Exit status:\n"
     "  0  the identity or the fingerprint was printed; --compare: the same machine\n"
@@ -103,6 +106,7 @@ const OptionSpec kOptionSpecs[] = {
     {"--help", false, [](Options& o, const char*) { o.help = true; }},
     {"-h", false, [](Options& o, const char*) { o.help = true; }},
     {"--version", false, [](Options& o, const char*) { o.version = true; }},
+    {"-V", false, [](Options& o, const char*) { o.version = true; }},
 };
 
 // Refuses the command line: one line that says why, a second that says
@@ -112,29 +116,53 @@ int Refuse(FILE* err, const std::string& why) {
     return kExitUsage;
 }
 
+// The option an argument names, by its name alone (without "=value").
+const OptionSpec* FindOption(const std::string& name) {
+    for (const OptionSpec& candidate : kOptionSpecs) {
+        if (name == candidate.name) return &candidate;
+    }
+    return nullptr;
+}
+
 // Reads the arguments into *options; a status to end with when they are
-// refused.
+// refused. An option's value follows it as the next argument, or with "="
+// in the same one (--key-file=FILE). --help and --version win over anything
+// else given, a refused argument too, so every argument is read first.
 std::optional<int> ParseArguments(int argc, const char* const* argv, Options* options, FILE* err) {
     std::vector<std::string> given;  // the options, in their order
+    std::optional<std::string> refusal;  // why the command line is refused, its first reason
+    const auto refuse = [&](const std::string& why) {
+        if (!refusal) refusal = why;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const OptionSpec* known = nullptr;
-        for (const OptionSpec& candidate : kOptionSpecs) {
-            if (arg == candidate.name) known = &candidate;
-        }
+        const size_t equals = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
+        const std::string name = arg.substr(0, equals);
+        const OptionSpec* known = FindOption(name);
         if (known == nullptr) {
-            if (!arg.empty() && arg[0] == '-') return Refuse(err, "unknown option '" + arg + "'");
-            return Refuse(err, "unexpected argument '" + arg + "'");
+            refuse(!arg.empty() && arg[0] == '-' ? "unknown option '" + arg + "'"
+                                                 : "unexpected argument '" + arg + "'");
+            continue;
         }
         const char* value = nullptr;
-        if (known->takesValue) {
-            if (i + 1 == argc) return Refuse(err, arg + " needs a value");
+        if (equals != std::string::npos) {
+            if (!known->takesValue) {
+                refuse(name + " takes no value");
+                continue;
+            }
+            value = argv[i] + equals + 1;
+        } else if (known->takesValue) {
+            if (i + 1 == argc) {
+                refuse(arg + " needs a value");
+                continue;
+            }
             value = argv[++i];
         }
         known->set(*options, value);
-        given.push_back(arg);
+        given.push_back(name);
     }
     if (options->help || options->version) return std::nullopt;
+    if (refusal) return Refuse(err, *refusal);
 
     // Combinations that make no sense, named as they were given.
     if (options->macListOnly) {

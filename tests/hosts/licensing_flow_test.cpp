@@ -1,7 +1,7 @@
-// The licensing flow of examples/c/licensing_flow.c, run as a host runs it,
-// start after start, on a scripted machine that changes between the starts:
-// what it stores, when it stores again, and what each verdict and failure
-// makes of the record.
+// The README's licensing flow in C (its snippet licence.c, taken out of the
+// README by the build), run as a host runs it, start after start, on a
+// scripted machine that changes between the starts: what it stores, when it
+// stores again, and what each verdict and failure makes of the record.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,7 +15,10 @@
 #include "exports/kelvo.h"
 #include "tests/exports/machine_script.h"
 
-extern "C" int RunLicensingFlow(const char* keyPath, const char* recordPath);
+// licence.c's functions: 1 stored, 0 not; 1 the activated machine, 0 not,
+// -1 a failure.
+extern "C" int Activate(void);
+extern "C" int CheckAtStart(int (*confirmAnotherWay)(void));
 
 namespace {
 
@@ -23,8 +26,14 @@ using kelvo_test::ScopedProviderInstall;
 using kelvo_test::ScriptedProvider;
 using kelvo_test::WmiValue;
 
-// The example's exit statuses.
-constexpr int kSame = 0, kFailed = 1, kUnsure = 2, kOther = 3, kKeyChanged = 4, kDamaged = 5;
+// What CheckAtStart gives: the activated machine, not it, a failure.
+constexpr int kRuns = 1, kRefused = 0, kFailed = -1;
+
+// The answer of the host's other way of confirming (the licence server, the
+// user), and how often it was asked.
+int g_nAsked = 0;
+int Confirms() { return ++g_nAsked, 1; }
+int Refuses() { return ++g_nAsked, 0; }
 
 constexpr char kCryptography[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Cryptography";
 
@@ -68,84 +77,107 @@ void WriteAll(const std::string& path, const std::string& text) {
 
 class LicensingFlowTest : public ::testing::Test {
 protected:
-    LicensingFlowTest()
-        : m_base(testing::TempDir() + "licensing_flow." + std::to_string(getpid()) + "." +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          m_key(m_base + ".key"), m_record(m_base + ".record") {
-        WriteAll(m_key, std::string("32 bytes of the application's ke", 32));
-        std::remove(m_record.c_str());
+    // licence.c keeps app.key and licence.fingerprint in the current folder:
+    // a folder of the test's own.
+    LicensingFlowTest() {
+        char folder[] = "/tmp/licensing_flow.XXXXXX";
+        EXPECT_NE(nullptr, mkdtemp(folder));
+        m_folder = folder;
+        char previous[4096];
+        EXPECT_NE(nullptr, getcwd(previous, sizeof previous));
+        m_previous = previous;
+        EXPECT_EQ(0, chdir(m_folder.c_str()));
+        WriteAll(kKey, std::string("32 bytes of the application's ke", 32));
+        g_nAsked = 0;
     }
     ~LicensingFlowTest() override {
-        std::remove(m_key.c_str());
-        std::remove(m_record.c_str());
-        std::remove((m_record + ".new").c_str());
+        std::remove(kKey);
+        std::remove(kRecord);
+        EXPECT_EQ(0, chdir(m_previous.c_str()));
+        EXPECT_EQ(0, rmdir(m_folder.c_str())) << "licence.c left a file of its own in " << m_folder;
     }
 
-    // One start of the host on the machine, with the record at recordPath
-    // (the test's own by default).
-    int Start(const Machine& machine, const std::string& recordPath = {}) {
+    template <typename Flow>
+    auto On(const Machine& machine, Flow flow) {
         ScriptedProvider provider;
         Script(provider, machine);
         ScopedProviderInstall install(provider);
-        const int status = RunLicensingFlow(m_key.c_str(), (recordPath.empty() ? m_record : recordPath).c_str());
+        const auto result = flow();
         EXPECT_TRUE(provider.NothingHeld()) << provider.JournalText();
-        return status;
+        return result;
+    }
+    int Activation(const Machine& machine) {
+        return On(machine, [] { return Activate(); });
+    }
+    // One start of the host, whose other way confirms or refuses.
+    int Start(const Machine& machine, int (*confirm)(void) = Refuses) {
+        return On(machine, [confirm] { return CheckAtStart(confirm); });
     }
 
     // The machine's fingerprint under the flow's key, as the export gives it.
     std::string FingerprintOf(const Machine& machine) {
-        ScriptedProvider provider;
-        Script(provider, machine);
-        ScopedProviderInstall install(provider);
-        const std::string key = ReadAll(m_key);
-        std::string text(KELVO_FINGERPRINT_SIZE(machine.macs.size()), '\0');
-        KELVO_SIZE cb = static_cast<KELVO_SIZE>(text.size());
-        EXPECT_EQ(KELVO_OK, KelvoGetFingerprint(key.data(), static_cast<KELVO_SIZE>(key.size()), &text[0], &cb));
-        text.resize(cb);
-        return text;
+        const std::string key = ReadAll(kKey);
+        return On(machine, [&] {
+            std::string text(KELVO_FINGERPRINT_SIZE(machine.macs.size()), '\0');
+            KELVO_SIZE cb = static_cast<KELVO_SIZE>(text.size());
+            EXPECT_EQ(KELVO_OK, KelvoGetFingerprint(key.data(), static_cast<KELVO_SIZE>(key.size()), &text[0], &cb));
+            text.resize(cb);
+            return text;
+        });
     }
 
-    std::string m_base, m_key, m_record;
+    static constexpr const char* kKey = "app.key";
+    static constexpr const char* kRecord = "licence.fingerprint";
+    std::string m_folder, m_previous;
 };
 
 TEST_F(LicensingFlowTest, ActivationStoresAndEachSameStartStoresAgain) {
     const Machine activated;
-    ASSERT_EQ(kSame, Start(activated)) << "no record: the activation";
-    EXPECT_EQ(FingerprintOf(activated), ReadAll(m_record));
-    ASSERT_EQ(kSame, Start(activated));
-    EXPECT_EQ(FingerprintOf(activated), ReadAll(m_record));
+    ASSERT_EQ(1, Activation(activated));
+    EXPECT_EQ(FingerprintOf(activated), ReadAll(kRecord));
+    ASSERT_EQ(kRuns, Start(activated));
+    EXPECT_EQ(FingerprintOf(activated), ReadAll(kRecord));
 
     // Changes one at a time, each stored, so that a machine whose parts are
     // all replaced in turn stays itself.
     Machine changing = activated;
     changing.macs = {"00:1B:21:77:88:99"};
-    ASSERT_EQ(kSame, Start(changing)) << "every adapter replaced";
-    EXPECT_EQ(FingerprintOf(changing), ReadAll(m_record)) << "the same machine's current text is stored";
+    ASSERT_EQ(kRuns, Start(changing)) << "every adapter replaced";
+    EXPECT_EQ(FingerprintOf(changing), ReadAll(kRecord)) << "the same machine's current text is stored";
     changing.diskSerial = "WD-WCC7K1234567";
-    ASSERT_EQ(kSame, Start(changing)) << "the disk swapped";
+    ASSERT_EQ(kRuns, Start(changing)) << "the disk swapped";
     changing.machineGuid = u"0f5c0c2e9a1b4d7e8c3f6a5b4c3d2e1f";
-    ASSERT_EQ(kSame, Start(changing)) << "the OS reinstalled";
-    EXPECT_EQ(FingerprintOf(changing), ReadAll(m_record));
-    EXPECT_NE(ReadAll(m_record), FingerprintOf(activated));
+    ASSERT_EQ(kRuns, Start(changing)) << "the OS reinstalled";
+    EXPECT_EQ(FingerprintOf(changing), ReadAll(kRecord));
+    EXPECT_EQ(0, g_nAsked) << "the same machine needs no other way";
 
     // Had the record stayed as the activation stored it, the changes would
     // have added up to a machine that matches on the system UUID alone.
-    WriteAll(m_record, FingerprintOf(activated));
-    EXPECT_EQ(kUnsure, Start(changing));
+    WriteAll(kRecord, FingerprintOf(activated));
+    EXPECT_EQ(kRefused, Start(changing));
+    EXPECT_EQ(1, g_nAsked);
 }
 
-TEST_F(LicensingFlowTest, UnsureAndOtherLeaveTheRecordAsItWas) {
+TEST_F(LicensingFlowTest, UnsureAsksAndStoresOnlyWhatIsConfirmed) {
     const Machine activated;
-    ASSERT_EQ(kSame, Start(activated));
-    const std::string stored = ReadAll(m_record);
+    ASSERT_EQ(1, Activation(activated));
+    const std::string stored = ReadAll(kRecord);
 
-    struct Case {
-        const char* what;
-        Machine machine;
-        int status;
-    };
     Machine userNamespace = activated;
     userNamespace.provedFirstUserNamespace = false;
+    EXPECT_EQ(kRefused, Start(userNamespace, Refuses)) << "the machine rebuilt in a user namespace";
+    EXPECT_EQ(1, g_nAsked);
+    EXPECT_EQ(stored, ReadAll(kRecord)) << "an unsure verdict refused stores nothing";
+    EXPECT_EQ(kRuns, Start(userNamespace, Confirms));
+    EXPECT_EQ(2, g_nAsked);
+    EXPECT_EQ(FingerprintOf(userNamespace), ReadAll(kRecord)) << "confirmed, the current text is stored";
+}
+
+TEST_F(LicensingFlowTest, AnotherMachineIsRefusedWithoutAsking) {
+    const Machine activated;
+    ASSERT_EQ(1, Activation(activated));
+    const std::string stored = ReadAll(kRecord);
+
     Machine newUuid = activated;
     newUuid.systemUuid = "4C4C4544-0042-3510-8052-B4C04F4E4E33";
     Machine elsewhere;
@@ -153,57 +185,56 @@ TEST_F(LicensingFlowTest, UnsureAndOtherLeaveTheRecordAsItWas) {
     elsewhere.diskSerial = "S3Z9NB0K999999X";
     elsewhere.systemUuid = "9A1E0B44-2C1D-4E7A-8F3B-0123456789AB";
     elsewhere.machineGuid = u"11111111222233334444555555555555";
-    const std::vector<Case> cases = {
-        {"the machine rebuilt in a user namespace", userNamespace, kUnsure},
-        {"a clone given a new system UUID", newUuid, kOther},
-        {"another machine", elsewhere, kOther},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.status, Start(c.machine)) << c.what;
-        EXPECT_EQ(stored, ReadAll(m_record)) << c.what << ": only a same verdict stores";
+    for (const Machine* machine : {&newUuid, &elsewhere}) {
+        EXPECT_EQ(kRefused, Start(*machine, Confirms)) << FingerprintOf(*machine);
+        EXPECT_EQ(stored, ReadAll(kRecord)) << "another machine's text is not stored";
     }
+    EXPECT_EQ(0, g_nAsked) << "another machine is no question";
 }
 
-TEST_F(LicensingFlowTest, ARecordOfAnotherKeyOrNoFingerprintIsNamed) {
+TEST_F(LicensingFlowTest, AnotherKeyOrADamagedRecordIsAFailure) {
     const Machine machine;
-    ASSERT_EQ(kSame, Start(machine));
-    const std::string stored = ReadAll(m_record);
+    ASSERT_EQ(1, Activation(machine));
+    const std::string stored = ReadAll(kRecord);
 
-    // A line feed at the end of the record is only a blank.
-    WriteAll(m_record, stored + "\r\n");
-    EXPECT_EQ(kSame, Start(machine));
-    EXPECT_EQ(stored, ReadAll(m_record));
+    // A line end after the record is only a blank.
+    WriteAll(kRecord, stored + "\r\n");
+    EXPECT_EQ(kRuns, Start(machine));
+    EXPECT_EQ(stored, ReadAll(kRecord));
 
     // The key file gained a line feed: another key, which is the
     // application's fault, not another machine's.
-    const std::string key = ReadAll(m_key);
-    WriteAll(m_key, key + "\n");
-    EXPECT_EQ(kKeyChanged, Start(machine));
-    EXPECT_EQ(stored, ReadAll(m_record));
-    WriteAll(m_key, key);
+    const std::string key = ReadAll(kKey);
+    WriteAll(kKey, key + "\n");
+    EXPECT_EQ(kFailed, Start(machine, Confirms));
+    EXPECT_EQ(stored, ReadAll(kRecord));
+    WriteAll(kKey, key);
 
-    const std::vector<std::string> damaged = {"", "kelvo1;p=qg9eaD7XKxitZzvI2jAMtQ", stored.substr(0, stored.size() - 1),
-                                              stored + ";x", std::string(stored).insert(6, 1, '\0')};
-    for (const std::string& record : damaged) {
-        WriteAll(m_record, record);
-        EXPECT_EQ(kDamaged, Start(machine)) << record;
-        EXPECT_EQ(record, ReadAll(m_record));
+    for (const std::string& record : {std::string(), std::string("kelvo1;p=qg9eaD7XKxitZzvI2jAMtQ"),
+                                      stored.substr(0, stored.size() - 1), stored + ";x"}) {
+        WriteAll(kRecord, record);
+        EXPECT_EQ(kFailed, Start(machine, Confirms)) << record;
+        EXPECT_EQ(record, ReadAll(kRecord));
     }
+    std::remove(kRecord);
+    EXPECT_EQ(kFailed, Start(machine, Confirms)) << "no record";
+    EXPECT_EQ(0, g_nAsked);
 }
 
-TEST_F(LicensingFlowTest, AKeyOfTheWrongSizeOrNoFileReadsNothing) {
+TEST_F(LicensingFlowTest, AKeyOfTheWrongSizeStoresNothing) {
     const Machine machine;
-    for (const std::string& key : {std::string(15, 'k'), std::string(KELVO_FINGERPRINT_KEY_MAX + 1, 'k')}) {
-        WriteAll(m_key, key);
-        EXPECT_EQ(kFailed, Start(machine)) << key.size() << " bytes of key";
-        EXPECT_EQ("", ReadAll(m_record)) << "nothing stored";
+    for (const std::string& key : {std::string(15, 'k'), std::string()}) {
+        WriteAll(kKey, key);
+        EXPECT_EQ(0, Activation(machine)) << key.size() << " bytes of key";
+        EXPECT_EQ("", ReadAll(kRecord)) << "nothing stored";
     }
-    std::remove(m_key.c_str());
-    EXPECT_EQ(kFailed, Start(machine)) << "no key file";
+    std::remove(kKey);
+    EXPECT_EQ(0, Activation(machine)) << "no key file";
+    EXPECT_EQ("", ReadAll(kRecord));
 
-    WriteAll(m_key, std::string(KELVO_FINGERPRINT_KEY_MIN, 'k'));
-    EXPECT_EQ(kSame, Start(machine)) << "the shortest key";
-    EXPECT_EQ(kFailed, Start(machine, testing::TempDir())) << "a record that is a folder";
+    WriteAll(kKey, std::string(KELVO_FINGERPRINT_KEY_MIN, 'k'));
+    EXPECT_EQ(1, Activation(machine)) << "the shortest key";
+    EXPECT_EQ(kRuns, Start(machine));
 }
 
 }  // namespace

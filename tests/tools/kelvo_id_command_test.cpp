@@ -121,8 +121,11 @@ TEST_F(KelvoIdCommandTest, BadOptionsAreRefusedWithOneLineAndWhereToLook) {
     const Case cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"-x"}, "unknown option '-x'"},
-        {{"--json=1"}, "unknown option '--json=1'"},
-        {{"--bogus", "--help"}, "unknown option '--bogus'"},
+        {{"--json=1"}, "--json takes no value"},
+        {{"--json="}, "--json takes no value"},
+        {{"--bogus=1"}, "unknown option '--bogus=1'"},
+        {{"-V=1"}, "unknown option '-V=1'"},
+        {{"--bogus", "extra"}, "unknown option '--bogus'"},
         {{"extra"}, "unexpected argument 'extra'"},
         {{"--all", "--json", ""}, "unexpected argument ''"},
         {{"--mac-list", "--json"}, "--mac-list takes no other option (--json given)"},
@@ -138,12 +141,32 @@ TEST_F(KelvoIdCommandTest, BadOptionsAreRefusedWithOneLineAndWhereToLook) {
     EXPECT_EQ(0, m_provider.CountOf(PlatformStep::CoInitialize)) << "a bad option runs nothing";
 }
 
-TEST_F(KelvoIdCommandTest, HelpIsPrintedWhateverElseIsGiven) {
+TEST_F(KelvoIdCommandTest, HelpAndVersionArePrintedWhateverElseIsGiven) {
     const CommandRun help = RunCommand({"--help"});
     EXPECT_EQ(0, help.status);
     EXPECT_EQ(0u, help.out.find("usage: kelvo-id"));
-    EXPECT_EQ(help.out, RunCommand({"--json", "-h"}).out);
-    EXPECT_EQ(help.out, RunCommand({"--mac-list", "--all", "--help"}).out);
+    const CommandRun version = RunCommand({"--version"});
+    EXPECT_EQ(0, version.status);
+    // Anything else, a refused argument among it, before or after; --help
+    // before --version.
+    const std::vector<std::vector<const char*>> others = {
+        {"--json"}, {"--mac-list", "--all"}, {"--bogus"}, {"extra"}, {"--json=1"}, {"--key-file"},
+        {"--compare", "kelvo1", "--all"}, {"--fingerprint"}};
+    for (const std::vector<const char*>& other : others) {
+        for (const char* option : {"--help", "-h", "--version", "-V"}) {
+            const bool isHelp = std::string(option) == "--help" || std::string(option) == "-h";
+            for (const bool first : {true, false}) {
+                std::vector<const char*> args = other;
+                args.insert(first ? args.begin() : args.end(), option);
+                if (!first && std::string(args[args.size() - 2]) == "--key-file") continue;  // its value
+                const CommandRun run = RunCommand(args);
+                EXPECT_EQ(0, run.status) << option << " with " << other[0];
+                EXPECT_EQ(isHelp ? help.out : version.out, run.out) << option << " with " << other[0];
+                EXPECT_EQ("", run.err) << option << " with " << other[0];
+            }
+        }
+    }
+    EXPECT_EQ(help.out, RunCommand({"--version", "--bogus", "--help"}).out);
     EXPECT_EQ(0, m_provider.CountOf(PlatformStep::CoInitialize));
 }
 
@@ -365,7 +388,7 @@ TEST_F(KelvoIdCommandTest, HelpAndManualPageListTheSameOptionsAndExitStatuses) {
     EXPECT_EQ(all, HelpStatuses(help));
     EXPECT_EQ(all, ManualPageStatuses(page.str()));
     for (const char* option : {"--all", "--json", "--decode", "--mac-list", "--fingerprint", "--compare",
-                               "--key-file", "--help", "--version"}) {
+                               "--key-file", "--help", "-h", "--version", "-V"}) {
         EXPECT_NE(std::string::npos, help.find(option)) << option;
         std::string troff;
         for (const char* c = option; *c != '\0'; ++c) troff += *c == '-' ? "\\-" : std::string(1, *c);
@@ -438,6 +461,23 @@ TEST_F(KelvoIdFingerprintTest, PrintsTheFingerprintAsJson) {
     const CommandRun run = RunCommand({"--fingerprint", "--json", "--key-file", m_key.Path()});
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(std::string("{\"fingerprint\": \"") + kFingerprint + "\"}\n", run.out);
+}
+
+TEST_F(KelvoIdFingerprintTest, AValueMayFollowItsOptionAfterAnEqualsSign) {
+    const std::string keyFile = std::string("--key-file=") + m_key.Path();
+    const CommandRun run = RunCommand({"--fingerprint", keyFile.c_str()});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(std::string(kFingerprint) + "\n", run.out);
+
+    // A fingerprint holds '=' itself: the value is all after the first.
+    const std::string compare = std::string("--compare=") + kFingerprint;
+    const CommandRun compared = RunCommand({compare.c_str(), keyFile.c_str()});
+    EXPECT_EQ(0, compared.status) << compared.err;
+    EXPECT_EQ(RunCommand({"--compare", kFingerprint, "--key-file", m_key.Path()}).out, compared.out);
+
+    const CommandRun empty = RunCommand({"--fingerprint", "--key-file="});
+    EXPECT_EQ(kelvo_id::kExitUsage, empty.status);
+    EXPECT_EQ(0u, empty.err.find("kelvo-id: cannot read the key file '': ")) << empty.err;
 }
 
 TEST_F(KelvoIdFingerprintTest, ComparesAStoredFingerprintAndExitsWithTheVerdict) {

@@ -16,8 +16,8 @@ static class KelvoExample
         MachineKind kind;
         try
         {
-            identity = KelvoLibrary.GetHardwareId();
-            kind = KelvoLibrary.GetMachineKind();
+            identity = KelvoLibrary.HardwareId();
+            kind = KelvoLibrary.MachineKind();
         }
         catch (KelvoException error)
         {
