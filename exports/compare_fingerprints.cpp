@@ -22,7 +22,9 @@ static_assert(KELVO_VERDICT_OTHER == static_cast<int>(Verdict::Other) &&
 namespace {
 
 // The text without the spaces, tabs, carriage returns and line feeds around
-// it, as a record or a command's output may carry them.
+// it, as a record or a command's output may carry them. Only these four, not
+// every IsAsciiBlank: a vertical tab or form feed ends no line, and a text
+// that has one was damaged.
 std::string_view WithoutBlanksAround(const char* pszText) {
     std::string_view text(pszText, std::strlen(pszText));
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/ascii_text.h"
 #include "platform/mfc/afx_string_wide.h"
 #include "platform/mfc/ansi_code_page.h"
 
@@ -55,10 +56,6 @@ bool FitsLength(size_t nLength) noexcept { return nLength <= kMaxLength; }
 int GrownCapacity(int nCapacity, size_t nLength) noexcept {
     const size_t nDoubled = 2 * static_cast<size_t>(nCapacity);
     return static_cast<int>(std::min(std::max(nDoubled, nLength), kMaxLength));
-}
-
-bool IsTrimSpace(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
 
 size_t WideLength(LPCWSTR pwsz) {
@@ -156,7 +153,7 @@ bool CString::TryAppend(const char* psz) noexcept {
 
 void CString::TrimLeft() noexcept {
     int nFirst = 0;
-    while (nFirst < m_nLength && IsTrimSpace(m_pchData[nFirst])) ++nFirst;
+    while (nFirst < m_nLength && IsAsciiBlank(m_pchData[nFirst])) ++nFirst;
     if (nFirst == 0) return;
     if (nFirst == m_nLength) {
         Release();
@@ -169,7 +166,7 @@ void CString::TrimLeft() noexcept {
 
 void CString::TrimRight() noexcept {
     int nEnd = m_nLength;
-    while (nEnd > 0 && IsTrimSpace(m_pchData[nEnd - 1])) --nEnd;
+    while (nEnd > 0 && IsAsciiBlank(m_pchData[nEnd - 1])) --nEnd;
     if (nEnd == m_nLength) return;
     if (nEnd == 0) {
         Release();
