@@ -73,7 +73,7 @@ for host in subdirectory fetch-content; do
   # warning must not break a host.
   grep -q '^KELVO_WARNINGS_AS_ERRORS:BOOL=OFF$' "$dir/CMakeCache.txt" ||
     fail "$host: Kelvo's warnings are errors in the host's build"
-  if grep -rl -- '-Werror' "$dir" --include=flags.make >/dev/null; then
+  if grep -rl --include=flags.make --include=build.ninja -e '-Werror' "$dir" >/dev/null; then
     fail "$host: Kelvo's code is compiled with -Werror in the host's build"
   fi
   stand_in=$(find "$dir" -name 'libkelvocom.so.*.*' -type f | head -1)
