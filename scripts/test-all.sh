@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds Kelvo and runs every test: the Linux suite, the installed build with
-# its examples and Debian package, Kelvo built inside two CMake hosts, then
-# the Windows build under Wine.
+# its examples and Debian package, Kelvo built inside two CMake hosts, the
+# arm64 build's suite and package under qemu-aarch64, then the Windows build
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-debian-packages.sh --with-windows
+bash scripts/install-debian-packages.sh --with-windows --with-arm64
 
 # The benchmarks are built, so they keep compiling, but not run.
 cmake --preset linux
@@ -13,5 +14,6 @@ cmake --build --preset linux -j"$(nproc)"
 ctest --preset linux -j"$(nproc)"
 bash scripts/test-install.sh
 bash scripts/test-cmake-hosts.sh
+bash scripts/test-arm64.sh
 
 bash scripts/test-windows.sh

@@ -3,6 +3,8 @@
 fingerprint_method.py works out from that machine's own facts.
 
   live_fingerprint_check.py KELVO_ID            on Linux
+  live_fingerprint_check.py EMULATOR... KELVO_ID on Linux, a cross build run
+                                                 through its emulator (qemu-aarch64 -L ...)
   live_fingerprint_check.py --wine KELVO_ID_EXE under Wine (WINEPREFIX set)
 
 The MAC list, processor and disk identifiers are kelvo-id's (the tests of
@@ -72,9 +74,9 @@ def main(argv):
     wine = argv[:1] == ["--wine"]
     if wine:
         argv = argv[1:]
-    if len(argv) != 1:
+    if not argv or (wine and len(argv) != 1):
         sys.exit(__doc__)
-    kelvo_id = (["wine"] if wine else []) + [argv[0]]
+    kelvo_id = (["wine"] if wine else []) + argv
 
     key = os.urandom(32)
     with tempfile.NamedTemporaryFile(prefix="kelvo-key-", delete=False) as file:

@@ -57,10 +57,18 @@ TEST(LiveMachineKind, AgreesWithSystemdDetectVirt) {
         GTEST_SKIP() << "systemd-detect-virt finds " << virtualMachine << ", which Kelvo does not tell apart";
     }
     const Kind kind = AskHere();
-    EXPECT_EQ(kind.virtualMachine, virtualMachine == "sre" ? "vm-other" : virtualMachine);
     EXPECT_EQ(kind.container, DetectVirt("--container"));
     const bool privateUsers = RunCommand({"systemd-detect-virt", "--quiet", "--private-users"}).status == 0;
     EXPECT_EQ((kind.flags & KELVO_KIND_USER_NAMESPACE) != 0, privateUsers);
+    if (UnderEmulator()) {
+        // The container and the flag come from the kernel's files, which
+        // the emulated build reads as the host's own does.
+        GTEST_SKIP() << "the virtual machine needs the build machine's own processor: systemd-detect-virt here is "
+                        "x86's and reads CPUID ("
+                     << virtualMachine << "), which the Arm build under qemu-user has not (it says "
+                     << kind.virtualMachine << ")";
+    }
+    EXPECT_EQ(kind.virtualMachine, virtualMachine == "sre" ? "vm-other" : virtualMachine);
 }
 
 // ---- A private mount namespace ----
@@ -92,7 +100,8 @@ TEST(LiveMachineKind, AnotherManagersFilesGiveItsAnswer) {
     for (const MountRow& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string script = std::string("mount -t tmpfs kelvo-test /run && ") + row.files + " && " +
-                                   KELVO_MACHINE_KIND_PROBE + " && systemd-detect-virt --container; true";
+                                   ShellLine(BuiltProgram(KELVO_MACHINE_KIND_PROBE)) +
+                                   " && systemd-detect-virt --container; true";
         const CommandResult run = RunCommand({"unshare", "--mount", "--propagation", "private", "sh", "-c", script});
         std::istringstream lines(run.output);
         std::string probeLine, detected;
@@ -126,7 +135,7 @@ TEST(LiveMachineKind, AUsersOwnNamespaceSetsTheFlag) {
     const std::string script =
         "ip link add kelvo0 address 02:00:00:4b:00:aa type veth peer name kelvo1 && ip link set kelvo0 up && "
         "mount -t sysfs sysfs /sys && " +
-        std::string(KELVO_MACHINE_KIND_PROBE);
+        ShellLine(BuiltProgram(KELVO_MACHINE_KIND_PROBE));
     std::vector<std::string> argv = asUser;
     for (const char* arg : {"unshare", "--user", "--map-root-user", "--net", "--mount", "sh", "-c"}) argv.push_back(arg);
     argv.push_back(script);

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "tests/harness/child_command.h"
 
 #if defined(KELVO_HAVE_SECCOMP)
 #include <seccomp.h>
@@ -41,6 +44,11 @@ struct KelvoIdRun {
 // limits; stderr goes nowhere, stdout is collected.
 KelvoIdRun RunKelvoId(const std::function<bool()>& prepare) {
     KelvoIdRun run;
+    // Through the emulator in a cross build.
+    const std::vector<std::string> command = BuiltProgram(KELVO_ID_PROGRAM, {"--all"});
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     int out[2];
     if (::pipe(out) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -54,7 +62,7 @@ KelvoIdRun RunKelvoId(const std::function<bool()>& prepare) {
         // Only the three standard descriptors go with the program.
         ::close_range(3, ~0U, 0);
         if (!prepare()) ::_exit(kExitNotPrepared);
-        ::execl(KELVO_ID_PROGRAM, KELVO_ID_PROGRAM, "--all", static_cast<char*>(nullptr));
+        ::execv(argv[0], argv.data());
         ::_exit(kExitLoaderFailed);
     }
     ::close(out[1]);
@@ -134,6 +142,10 @@ TEST(RefusedLiveReadsTest, AFilterThatRefusesListingFoldersRefusesTheIdentity) {
         return loaded;
     });
     ASSERT_TRUE(run.exited) << "ended by signal " << run.status;
+    if (run.status == kExitNotPrepared && UnderEmulator()) {
+        GTEST_SKIP() << "qemu-user loads no seccomp filter for the programs it runs (it would filter the emulator's "
+                        "own system calls, which are the build machine's)";
+    }
     ASSERT_NE(kExitNotPrepared, run.status) << "the filter could not be loaded";
     EXPECT_EQ(kExitQueryFailed, run.status);
     EXPECT_EQ("", run.output);
