@@ -617,6 +617,39 @@ void AddCpuInfoRows(std::vector<HostileRow>* rows) {
         tree.File("sys/devices/system/cpu/present", ranges + "\n");
     };
     rows->push_back(present);
+
+    // An Arm processor's Main ID Register: a file that is not the kernel's
+    // one number, or no regular file, gives way to cpuinfo, whose fields
+    // here are not as the kernel writes them either. The rows' trees have no
+    // CPUID, so each gives no identifier.
+    const auto armRow = [](const std::string& what, const Input& midr, const std::string& cpuinfo) {
+        HostileRow row;
+        row.what = what;
+        const std::string file = "sys/devices/system/cpu/cpu0/regs/identification/midr_el1";
+        row.build = [midr, cpuinfo, file](MachineTree& tree) {
+            tree.File("sys/devices/system/cpu/cpu0/topology/physical_package_id", "0\n");
+            Plant(tree, file, midr);
+            tree.File("proc/cpuinfo", cpuinfo);
+        };
+        row.className = "Win32_Processor";
+        row.properties = {"DeviceID", "ProcessorId", "Manufacturer"};
+        row.expected = {{"CPU0 | (null) | (null)"}, "", "", ""};
+        if (midr.kind == Kind::Unreadable) row.unreadable = file;
+        return row;
+    };
+    const std::string noFields = "processor\t: 0\nBogoMIPS\t: 50.00\n\n";
+    rows->push_back(armRow("midr_el1 a 1 MiB number", Bytes("0x1" + Repeated("0", kMebibyte) + "\n"), noFields));
+    rows->push_back(armRow("midr_el1 NUL bytes", Bytes("0x0000\0\0000000410fd0c1\n"s), noFields));
+    rows->push_back(armRow("midr_el1 larger than the read limit", Bytes(Padded("0x00000000410fd0c1", kReadLimit + 1, '\n')),
+                           noFields));
+    for (const auto& [what, input] : kNoFileInputs) {
+        rows->push_back(armRow("midr_el1 " + std::string(what), input, noFields));
+    }
+    // Kept for root, as no kernel keeps it: absent to every other user.
+    rows->push_back(armRow("midr_el1 unreadable", {Kind::Unreadable, "0x00000000410fd0c1\n"}, noFields));
+    rows->push_back(armRow("cpuinfo CPU part a 1 MiB number", {Kind::Folder, ""},
+                           "processor\t: 0\nCPU implementer\t: 0x41\nCPU architecture: 8\nCPU variant\t: 0x3\n"
+                           "CPU part\t: 0x1" + Repeated("0", kMebibyte) + "\nCPU revision\t: 1\n\n"));
 }
 
 // ---- Read point: the names of the entries ----
@@ -785,6 +818,24 @@ void AddMachineKindRows(std::vector<HostileRow>* rows) {
     // There, but not to be read: the machine did not say, which is no
     // machine without a container.
     rows->push_back(KindRow("run systemd container unreadable", container, {Kind::Unreadable, "lxc\n"}, "result 6"));
+
+    // The SMBIOS BIOS Information structure: its first 20 bytes are read,
+    // whatever follows; anything but a regular file tells nothing. The
+    // kernel keeps it for root: to every other user the bit is unknown,
+    // and a machine that only the bit shows to be virtual is none.
+    const std::string smbios = "sys/firmware/dmi/entries/0-0/raw";
+    std::string structure(0x18, '\0');
+    structure[1] = 0x18;
+    structure[0x13] = 0x1C;  // UEFI, targeted content distribution, a virtual machine
+    rows->push_back(KindRow("SMBIOS structure with the bit and 1 MiB after it", smbios,
+                            Bytes(structure + Repeated("EDK II", kMebibyte) + "\0\0"s), "vm-other | none | 0"));
+    rows->push_back(KindRow("SMBIOS structure larger than the read limit", smbios,
+                            Bytes(Padded(structure, kReadLimit + 1, '\0')), "vm-other | none | 0"));
+    for (const auto& [what, input] : kNoFileInputs) {
+        rows->push_back(KindRow("SMBIOS structure " + std::string(what), smbios, input, "none | none | 0"));
+    }
+    rows->push_back(KindRow("SMBIOS structure unreadable", smbios, {Kind::Unreadable, structure + "\0\0"s},
+                            "none | none | 0"));
 }
 
 // ---- Read points: the system UUID, the OS machine id ----
