@@ -26,7 +26,7 @@ step() {
   started=$SECONDS
 }
 
-# Cases left out here, each with the processor time it took under
+# Cases left out here, each with the processor time it takes under
 # qemu-aarch64 on a 15-core x86 machine.
 left_out=(
   "ExportsOnThreadsTest.SixteenThreadsGetTheSameIdentityAsOneThread|16,000 calls from 16 threads, 150 s"
