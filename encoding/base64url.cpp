@@ -1,6 +1,7 @@
 #include "encoding/base64url.h"
 
 #include "encoding/base64_encode.h"
+#include "encoding/base64_values.h"
 
 namespace {
 
@@ -11,14 +12,7 @@ char UrlCharacter(unsigned nValue) {
 }
 
 // The 6-bit value of a character of the alphabet; -1 for any other.
-int UrlValue(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-    return -1;
-}
+int UrlValue(char c) { return Base64Value(c, Base64Form::Url); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "exports/export_edge.h"
 #include "platform/mfc/afx.h"
 #include "wmi/wmi_connection.h"
 
@@ -33,26 +34,6 @@ private:
     CWmiConnection& m_connection;
     BOOL m_bOpen;
 };
-
-// The edge of the four original exports, for an exception from the string
-// class (memory running out) inside call. On Linux every module shares the
-// system's one C++ runtime, and the exception passes on to the caller. On
-// Windows every module carries its own copy of the compiler's runtime, and
-// no exception can unwind from this library's frames into the caller's (on
-// x86 the process would end): the export gives FALSE there instead, having
-// written nothing.
-template <typename Call>
-BOOL RunOriginalExport(Call&& call) {
-#if defined(_WIN32)
-    try {
-        return call();
-    } catch (...) {
-        return FALSE;
-    }
-#else
-    return call();
-#endif
-}
 
 // Copies the text with its terminating zero byte into the caller's buffer.
 inline void CopyToBuffer(const CString& strText, char* pszBuffer) {

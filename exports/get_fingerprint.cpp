@@ -26,13 +26,15 @@ int FingerprintOf(const MachineFacts& facts, const void* pKey, KELVO_SIZE cbKey,
 
 int KELVO_CALL KelvoGetFingerprint(const void* pKey, KELVO_SIZE cbKey, char* pszFingerprint,
                                    KELVO_SIZE* pcbFingerprint) {
-    if (pKey == nullptr || cbKey == 0 || cbKey > KELVO_FINGERPRINT_KEY_MAX) return KELVO_E_INVALID_ARGUMENT;
+    if (pKey == nullptr || cbKey < KELVO_FINGERPRINT_KEY_MIN || cbKey > KELVO_FINGERPRINT_KEY_MAX) {
+        return KELVO_E_INVALID_ARGUMENT;
+    }
     const SizedOutput outputs[] = {{pszFingerprint, pcbFingerprint}};
     return RunSizedExport(outputs, [pKey, cbKey](CWmiConnection& connection, CString* pTexts) {
         MachineFacts facts;
         const int nRead = ReadMachineFacts(connection, &facts);
         // A wait or memory that ran out is the frame's to report.
-        if (nRead != KELVO_OK || QueriesResult(connection) != KELVO_OK) return nRead;
+        if (nRead != KELVO_OK || connection.FirstFailure() != CWmiConnection::Failure::None) return nRead;
         return FingerprintOf(facts, pKey, cbKey, &pTexts[0]);
     });
 }

@@ -8,21 +8,29 @@ BOOL KELVO_CALL GetHardwareID(CString& strMac, CString& strProcessorID, CString&
     return RunOriginalExport([&]() -> BOOL {
         CWmiConnection connection;
         CBase64Coder coder;
-        // The queries start from the caller's texts and work on copies, which
-        // replace the caller's strings only once the connection is closed: a
+        // The queries write into the caller's strings as they stand: one
+        // string passed twice is written by both queries, the later one
+        // last. They work on copies (one per distinct string), which replace
+        // the caller's strings only once the connection is closed, so that a
         // call that ends early leaves them as they were.
-        CString strMacText(strMac);
-        CString strProcessorText(strProcessorID);
-        CString strDiskText(strDiskDriveID);
+        CString* const callers[3] = {&strMac, &strProcessorID, &strDiskDriveID};
+        CString copies[3];
+        CString* texts[3];
+        for (int i = 0; i < 3; ++i) {
+            texts[i] = &copies[i];
+            for (int j = 0; j < i; ++j) {
+                if (callers[j] == callers[i]) texts[i] = texts[j];
+            }
+            if (texts[i] == &copies[i]) copies[i] = *callers[i];
+        }
         CConnectedScope scope(connection);
         if (!scope.IsOpen()) return FALSE;
 
-        QueryHardwareIdentity(connection, coder, strMacText, strProcessorText, strDiskText, MacText::FirstAdapter);
+        QueryHardwareIdentity(connection, coder, *texts[0], *texts[1], *texts[2], MacText::FirstAdapter);
         scope.Close();
-        // In the order the queries wrote them.
-        strProcessorID = static_cast<CString&&>(strProcessorText);
-        strDiskDriveID = static_cast<CString&&>(strDiskText);
-        strMac = static_cast<CString&&>(strMacText);
+        for (int i = 0; i < 3; ++i) {
+            if (texts[i] == &copies[i]) *callers[i] = static_cast<CString&&>(copies[i]);
+        }
         return TRUE;
     });
 }

@@ -129,12 +129,24 @@
  * Windows container (its cexecsvc service) is "container-other"; otherwise
  * "none".
  *
- * *pfFlags, written on KELVO_OK alone, holds KELVO_KIND_USER_NAMESPACE when
- * the process runs in a Linux user namespace other than the machine's first
- * one (where procfs does not show which, too). There a user without
- * rights can mount a sysfs and network devices of their own choosing, and
- * the identity says what that user chose: trust it no more than that user.
- * Rootless containers set it. On Windows it is 0.
+ * *pfFlags, written on KELVO_OK alone, holds these bits (on Windows 0):
+ *
+ *   KELVO_KIND_USER_NAMESPACE  the process may run in a Linux user namespace
+ *       other than the machine's first one. It is clear only where Kelvo
+ *       proved the first one: /proc is procfs, /proc/self/ns/user opens onto
+ *       nsfs with the kernel's fixed inode of the first user namespace, and
+ *       (on Linux 5.8 and later, which tells the mount of a file) nothing is
+ *       mounted over that file. Anything else, an error included, sets it.
+ *       In another user namespace a user without rights can mount a sysfs,
+ *       network devices and files of their own choosing, and the identity
+ *       says what that user chose: trust it no more than that user.
+ *       Rootless containers set it.
+ *   KELVO_KIND_SYSCALL_FILTER  a seccomp filter (or seccomp's strict mode)
+ *       is in force, as /proc/self/status on that proved procfs says, or
+ *       that cannot be told. A filter that answers a system call with "no
+ *       such file" hides a fact in a way no read can tell from absence; a
+ *       filter answering any other error fails the read instead
+ *       (KELVO_E_QUERY_FAILED). Most container engines install one.
  *
  * A signal that could not be read (a WMI query refused, a file that is
  * there but failed to read) gives KELVO_E_QUERY_FAILED, never a guess.
@@ -323,6 +335,7 @@ typedef uint32_t KELVO_SIZE;
 
 /* KelvoGetMachineKind's flags. */
 #define KELVO_KIND_USER_NAMESPACE 1u
+#define KELVO_KIND_SYSCALL_FILTER 2u
 
 /* How long a sized function may wait for WMI in all, in milliseconds. */
 #define KELVO_DEADLINE_MS 120000
@@ -348,13 +361,22 @@ typedef uint32_t KELVO_SIZE;
 #define KELVO_E_QUERY_FAILED 6
 /* The platform's cryptography could not compute the fingerprint's hashes. */
 #define KELVO_E_HASH_FAILED 7
+/* The library failed in a way it names no closer (an exception it did not
+   expect inside it): a fault of Kelvo's, to be reported. Nothing was
+   written. */
+#define KELVO_E_INTERNAL 8
+/* KelvoCompareFingerprints: a text is not a fingerprint of this format. */
+#define KELVO_E_NOT_A_FINGERPRINT 9
+/* KelvoCompareFingerprints: two fingerprints made under different keys. */
+#define KELVO_E_KEY_MISMATCH 10
 
-/* The longest key of KelvoGetFingerprint, in bytes. */
+/* The shortest and the longest key of KelvoGetFingerprint, in bytes. */
+#define KELVO_FINGERPRINT_KEY_MIN 16
 #define KELVO_FINGERPRINT_KEY_MAX 1024
 /* The longest fingerprint of a machine with n qualifying adapters, in bytes
    with the terminating zero: "kelvo1" (6), ";m=" and the MAC hashes with a
    "," between two (23n + 2), 25 for each other part, and the zero. */
-#define KELVO_FINGERPRINT_SIZE(n) ((n) > 0 ? 23 * (n) + 109 : 107)
+#define KELVO_FINGERPRINT_SIZE(n) (23 * (n) + 141)
 
 /* The parts of a fingerprint, as KelvoCompareFingerprints reports them. */
 #define KELVO_PART_MAC 1u
@@ -362,6 +384,12 @@ typedef uint32_t KELVO_SIZE;
 #define KELVO_PART_DISK 4u
 #define KELVO_PART_SYSTEM 8u
 #define KELVO_PART_OS 16u
+#define KELVO_PART_LOCAL_MAC 32u
+
+/* KelvoCompareFingerprints' verdicts. */
+#define KELVO_VERDICT_OTHER 0
+#define KELVO_VERDICT_SAME 1
+#define KELVO_VERDICT_UNSURE 2
 
 #ifdef __cplusplus
 extern "C" {
@@ -414,7 +442,7 @@ KELVO_API int KELVO_CALL KelvoGetFingerprint(const void* pKey, KELVO_SIZE cbKey,
 /* Which parts of two fingerprints match, and whether by the rule above they
    are of the same machine; a KELVO_ result. */
 KELVO_API int KELVO_CALL KelvoCompareFingerprints(const char* pszStored, const char* pszCurrent,
-                                                  unsigned* pfPresent, unsigned* pfMatched, int* pbSameMachine);
+                                                  unsigned* pfPresent, unsigned* pfMatched, int* pVerdict);
 
 #ifdef __cplusplus
 }  /* extern "C" */

@@ -15,12 +15,16 @@ const char* const kResultTexts[] = {
     "memory ran out",                          // KELVO_E_OUT_OF_MEMORY
     "the machine could not be read",           // KELVO_E_QUERY_FAILED
     "the fingerprint could not be hashed",     // KELVO_E_HASH_FAILED
+    "the library failed unexpectedly",         // KELVO_E_INTERNAL
+    "the text is not a fingerprint",           // KELVO_E_NOT_A_FINGERPRINT
+    "the fingerprints were made with different keys",  // KELVO_E_KEY_MISMATCH
 };
 static_assert(KELVO_OK == 0 && KELVO_E_NO_CONNECTION == 1 && KELVO_E_BUFFER_TOO_SMALL == 2 &&
                   KELVO_E_INVALID_ARGUMENT == 3 && KELVO_E_TIMEOUT == 4 && KELVO_E_OUT_OF_MEMORY == 5 &&
-                  KELVO_E_QUERY_FAILED == 6 && KELVO_E_HASH_FAILED == 7,
+                  KELVO_E_QUERY_FAILED == 6 && KELVO_E_HASH_FAILED == 7 && KELVO_E_INTERNAL == 8 &&
+                  KELVO_E_NOT_A_FINGERPRINT == 9 && KELVO_E_KEY_MISMATCH == 10,
               "the table follows the results' values");
-static_assert(std::size(kResultTexts) == KELVO_E_HASH_FAILED + 1, "a text for every result");
+static_assert(std::size(kResultTexts) == KELVO_E_KEY_MISMATCH + 1, "a text for every result");
 
 const char kUnknownResult[] = "unknown result";
 

@@ -9,7 +9,7 @@ int KELVO_CALL KelvoGetMachineKind(char* pszVirtualMachine, KELVO_SIZE* pcbVirtu
     if (pfFlags == nullptr) return KELVO_E_INVALID_ARGUMENT;
     const SizedOutput outputs[] = {{pszVirtualMachine, pcbVirtualMachine}, {pszContainer, pcbContainer}};
     unsigned fFlags = 0;
-    const int nResult = RunSizedExport(outputs, [&fFlags](CWmiConnection& connection, CString* pTexts) {
+    const int nResult = RunSizedExport(outputs, [&fFlags](CWmiConnection& connection, CString* pTexts) -> int {
         MachineKind kind;
         const int nDecided = DecideMachineKind(connection, &kind);
         if (nDecided != KELVO_OK) return nDecided;

@@ -8,8 +8,11 @@ int ConnectFailureResult(const CWmiConnection& connection) {
 }
 
 int QueriesResult(const CWmiConnection& connection) {
-    if (connection.m_waits.TimedOut()) return KELVO_E_TIMEOUT;
-    if (connection.RanOutOfMemory()) return KELVO_E_OUT_OF_MEMORY;
-    if (connection.QueryFailed()) return KELVO_E_QUERY_FAILED;
-    return KELVO_OK;
+    switch (connection.FirstFailure()) {
+        case CWmiConnection::Failure::None: return KELVO_OK;
+        case CWmiConnection::Failure::TimedOut: return KELVO_E_TIMEOUT;
+        case CWmiConnection::Failure::OutOfMemory: return KELVO_E_OUT_OF_MEMORY;
+        case CWmiConnection::Failure::QueryFailed: return KELVO_E_QUERY_FAILED;
+    }
+    return KELVO_E_INTERNAL;
 }

@@ -13,9 +13,9 @@ int SizedHardwareIdentity(MacText macText, char* pszMac, KELVO_SIZE* pcbMac, cha
     return RunSizedExport(outputs, [macText](CWmiConnection& connection, CString* pTexts) {
         CBase64Coder coder;
         // The coder fails only when it cannot have the memory it needs.
-        if (!QueryHardwareIdentity(connection, coder, pTexts[0], pTexts[1], pTexts[2], macText)) {
-            kelvo_mfc::AfxThrowMemoryException();
-        }
+        return QueryHardwareIdentity(connection, coder, pTexts[0], pTexts[1], pTexts[2], macText)
+                   ? KELVO_OK
+                   : KELVO_E_OUT_OF_MEMORY;
     });
 }
 
@@ -38,5 +38,6 @@ int KELVO_CALL GetMacIDBuf(char* pszMacList, KELVO_SIZE* pcbMacList) {
     return RunSizedExport(outputs, [](CWmiConnection& connection, CString* pTexts) {
         CNetworkAdapterQuery query(&connection);
         query.GetMacAddressList(pTexts[0]);
+        return KELVO_OK;
     });
 }

@@ -2,13 +2,7 @@
 
 namespace {
 
-int CountBits(unsigned bits) {
-    int n = 0;
-    for (; bits != 0; bits &= bits - 1) ++n;
-    return n;
-}
-
-// Whether two MAC lists (rising, of fixed-width hashes) share a hash: one
+// Whether two hash lists (rising, of fixed-width hashes) share a hash: one
 // walk through both, as in a merge.
 bool ShareAHash(std::string_view a, std::string_view b) {
     constexpr size_t kStride = kPartHashLength + 1;
@@ -27,25 +21,42 @@ bool ShareAHash(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool IsSameMachine(unsigned present, unsigned matched) {
-    constexpr unsigned kIdentifying = IdentifyingPartBits();
-    constexpr unsigned kProcessor = kFingerprintParts[kPartProcessor].bit;
-    matched &= present;
-    const int nMatchedIdentifying = CountBits(matched & kIdentifying);
-    if (nMatchedIdentifying >= 2) return true;
-    return CountBits(present & kIdentifying) == 1 && nMatchedIdentifying == 1 && (matched & kProcessor) != 0;
+bool SameKey(const FingerprintReading& stored, const FingerprintReading& current) {
+    return stored.hashes[kPartKeyCheck] == current.hashes[kPartKeyCheck];
 }
 
 FingerprintComparison CompareFingerprints(const FingerprintReading& stored, const FingerprintReading& current) {
     FingerprintComparison comparison;
-    comparison.present = stored.present & current.present;
+    const bool inContainer = stored.inContainer || current.inContainer;
+    bool systemDiffers = false;
     for (int nPart = 0; nPart < kPartCount; ++nPart) {
-        const unsigned bit = kFingerprintParts[nPart].bit;
-        if ((comparison.present & bit) == 0) continue;
-        const bool bMatches = nPart == kPartMac ? ShareAHash(stored.hashes[nPart], current.hashes[nPart])
-                                                : stored.hashes[nPart] == current.hashes[nPart];
-        if (bMatches) comparison.matched |= bit;
+        const FingerprintPart& part = kFingerprintParts[nPart];
+        if (part.weight == PartWeight::None || !stored.Has(nPart) || !current.Has(nPart)) continue;
+        comparison.present |= part.bit;
+        const bool bMatches = part.manyValues ? ShareAHash(stored.hashes[nPart], current.hashes[nPart])
+                                              : stored.hashes[nPart] == current.hashes[nPart];
+        if (!bMatches) {
+            if (nPart == kPartSystem) systemDiffers = true;
+            continue;
+        }
+        comparison.matched |= part.bit;
+        const bool identifying = part.weight == PartWeight::Identifying && !(nPart == kPartOs && inContainer);
+        ++(identifying ? comparison.nIdentifying : comparison.nConfirming);
     }
-    comparison.sameMachine = IsSameMachine(comparison.present, comparison.matched);
-    return comparison;
+
+    const auto decide = [&comparison](Verdict verdict, VerdictRule rule) {
+        comparison.verdict = verdict;
+        comparison.rule = rule;
+        return comparison;
+    };
+    if (systemDiffers) return decide(Verdict::Other, VerdictRule::SystemDiffers);
+    if (comparison.nIdentifying >= 2) {
+        if (!stored.inUserNamespace && !current.inUserNamespace) {
+            return decide(Verdict::Same, VerdictRule::IdentifyingMatch);
+        }
+        return decide(Verdict::Unsure, VerdictRule::UserNamespace);
+    }
+    if (comparison.nIdentifying == 1) return decide(Verdict::Unsure, VerdictRule::OneIdentifying);
+    if (comparison.nConfirming >= 2) return decide(Verdict::Unsure, VerdictRule::ConfirmingMatch);
+    return decide(Verdict::Other, VerdictRule::TooLittleMatches);
 }

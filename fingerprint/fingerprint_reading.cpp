@@ -28,6 +28,21 @@ bool IsHashList(std::string_view list, bool bManyAllowed) {
     return true;
 }
 
+// The flags as FingerprintText writes them: at least one letter, each at
+// most once, in their order.
+bool ReadFlags(std::string_view flags, FingerprintReading* pReading) {
+    if (flags.empty() || flags.size() > 2) return false;
+    if (flags[0] == kFlagContainer) {
+        pReading->inContainer = true;
+        flags.remove_prefix(1);
+    }
+    if (!flags.empty() && flags[0] == kFlagUserNamespace) {
+        pReading->inUserNamespace = true;
+        flags.remove_prefix(1);
+    }
+    return flags.empty();
+}
+
 }  // namespace
 
 bool ReadFingerprint(std::string_view text, FingerprintReading* pReading) {
@@ -36,18 +51,22 @@ bool ReadFingerprint(std::string_view text, FingerprintReading* pReading) {
     text.remove_prefix(kFingerprintVersionLength);
     int nLastPart = -1;
     while (!text.empty()) {
-        // ";" tag "=" list, the list up to the next ";" or the end.
+        // ";" tag "=" value, the value up to the next ";" or the end.
         if (text.size() < 3 || text[0] != ';' || text[2] != '=') return false;
         const int nPart = PartOfTag(text[1]);
         if (nPart <= nLastPart) return false;  // unknown, repeated or out of order
+        // The key check comes first and always.
+        if (nLastPart < kPartKeyCheck && nPart != kPartKeyCheck) return false;
         text.remove_prefix(3);
-        const size_t nEnd = text.find(';');
-        const std::string_view list = text.substr(0, nEnd);
-        if (!IsHashList(list, nPart == kPartMac)) return false;
-        pReading->hashes[nPart] = list;
-        pReading->present |= kFingerprintParts[nPart].bit;
+        const std::string_view value = text.substr(0, text.find(';'));
+        if (nPart == kPartFlags) {
+            if (!ReadFlags(value, pReading)) return false;
+        } else {
+            if (!IsHashList(value, kFingerprintParts[nPart].manyValues)) return false;
+            pReading->hashes[nPart] = value;
+        }
         nLastPart = nPart;
-        text.remove_prefix(list.size());
+        text.remove_prefix(value.size());
     }
-    return true;
+    return nLastPart >= kPartKeyCheck;
 }

@@ -8,39 +8,40 @@ namespace {
 
 using PartHash = std::array<char, kPartHashLength>;
 
-void AppendPart(std::string* pText, char tag, const std::vector<PartHash>& hashes) {
-    if (hashes.empty()) return;
+void AppendPart(std::string* pText, char tag, const std::string& list) {
     *pText += ';';
     *pText += tag;
     *pText += '=';
-    for (size_t i = 0; i < hashes.size(); ++i) {
-        if (i > 0) *pText += ',';
-        pText->append(hashes[i].data(), hashes[i].size());
-    }
+    *pText += list;
 }
 
 }  // namespace
 
 NTSTATUS FingerprintText(const CPartHasher& hasher, const FingerprintValues& values, std::string* pText) {
-    const std::vector<std::string> singles[kPartCount] = {
-        {}, {values.processor}, {values.disk}, {values.system}, {values.os},
-    };
     *pText = kFingerprintVersion;
     for (int nPart = 0; nPart < kPartCount; ++nPart) {
         const char tag = kFingerprintParts[nPart].tag;
-        const std::vector<std::string>& texts = nPart == kPartMac ? values.macs : singles[nPart];
+        if (nPart == kPartFlags) {
+            if (!values.flags.empty()) AppendPart(pText, tag, values.flags);
+            continue;
+        }
         std::vector<PartHash> hashes;
-        hashes.reserve(texts.size());
-        for (const std::string& text : texts) {
-            if (text.empty()) continue;
+        hashes.reserve(values.values[nPart].size());
+        for (const std::string& value : values.values[nPart]) {
             PartHash hash;
-            const NTSTATUS status = hasher.Hash(tag, text, hash.data());
+            const NTSTATUS status = hasher.Hash(tag, value, hash.data());
             if (!BCRYPT_SUCCESS(status)) return status;
             hashes.push_back(hash);
         }
+        if (hashes.empty()) continue;
         std::sort(hashes.begin(), hashes.end());
         hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-        AppendPart(pText, tag, hashes);
+        std::string list;
+        for (const PartHash& hash : hashes) {
+            if (!list.empty()) list += ',';
+            list.append(hash.data(), hash.size());
+        }
+        AppendPart(pText, tag, list);
     }
     return kCngSuccess;
 }

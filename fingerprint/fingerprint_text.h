@@ -1,10 +1,10 @@
 // The fingerprint text of a machine's part values:
 //
-//   kelvo1;m=<hash>,<hash>;p=<hash>;d=<hash>;s=<hash>;o=<hash>
+//   kelvo2;k=<hash>;f=<flags>;m=<hash>,<hash>;l=<hash>;p=<hash>;d=<hash>;s=<hash>;o=<hash>
 //
-// each present part in the order m, p, d, s, o as ";" + tag + "=" + its
-// hashes, the MAC hashes distinct, in byte order, joined by ","; "kelvo1"
-// alone when no part is present.
+// the key check first, then the flags where there are any, then each
+// present part in the table's order as ";" + tag + "=" + its hashes, the
+// hashes of a list distinct, in byte order, joined by ",".
 #pragma once
 
 #include <string>

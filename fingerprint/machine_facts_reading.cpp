@@ -3,6 +3,7 @@
 #include <string>
 
 #include "exports/kelvo.h"
+#include "machine_kind/machine_kind.h"
 #include "platform/registry/registry_read.h"
 #include "wmi/computer_system_product_query.h"
 #include "wmi/disk_drive_query.h"
@@ -26,6 +27,15 @@ std::string QueryText(CWmiConnection& connection, Read read, bool* pbFailed) {
     return TextOf(strText);
 }
 
+// The SerialNumber of the disk whose PNPDeviceID the identity reads.
+std::string DiskSerial(CWmiConnection& connection, bool* pbFailed) {
+    CString strDiskDriveID;
+    CString strSerial;
+    CDiskDriveQuery query(&connection);
+    if (query.GetDiskDriveIdentity(strDiskDriveID, strSerial) < 0) *pbFailed = true;
+    return TextOf(strSerial);
+}
+
 // MachineGuid, from the 64-bit view of the registry: a 32-bit process on
 // 64-bit Windows would otherwise read the redirected key, empty or another.
 // Characters outside ASCII become '?', which no machine id holds.
@@ -44,7 +54,7 @@ int ReadMachineFacts(CWmiConnection& connection, MachineFacts* pFacts) {
     bool bFailed = false;
     pFacts->macList = QueryText<CNetworkAdapterQuery>(connection, &CNetworkAdapterQuery::GetMacAddressList, &bFailed);
     pFacts->processorId = QueryText<CProcessorQuery>(connection, &CProcessorQuery::GetProcessorID, &bFailed);
-    pFacts->pnpDeviceId = QueryText<CDiskDriveQuery>(connection, &CDiskDriveQuery::GetDiskDriveID, &bFailed);
+    pFacts->diskSerial = DiskSerial(connection, &bFailed);
     pFacts->systemUuid =
         QueryText<CComputerSystemProductQuery>(connection, &CComputerSystemProductQuery::GetUUID, &bFailed);
     if (bFailed) return KELVO_E_QUERY_FAILED;
@@ -53,11 +63,19 @@ int ReadMachineFacts(CWmiConnection& connection, MachineFacts* pFacts) {
         case RegistryRead::Found:
         case RegistryRead::Absent:
         case RegistryRead::TooLong:  // no machine id: the part is absent
-            return KELVO_OK;
+            break;
         case RegistryRead::OutOfMemory:
             return KELVO_E_OUT_OF_MEMORY;
         case RegistryRead::Failed:
-            break;
+            return KELVO_E_QUERY_FAILED;
     }
-    return KELVO_E_QUERY_FAILED;
+
+    // Where the facts come from: a container's, and what a user namespace's
+    // user could have chosen.
+    MachineKind kind;
+    const int nKind = DecideMachineKind(connection, &kind);
+    if (nKind != KELVO_OK) return nKind;
+    pFacts->inContainer = kind.container != ContainerKind::None;
+    pFacts->inUserNamespace = (kind.flags & KELVO_KIND_USER_NAMESPACE) != 0;
+    return KELVO_OK;
 }

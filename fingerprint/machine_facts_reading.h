@@ -1,6 +1,7 @@
 // The facts a fingerprint is made of, read on one open connection: the MAC
-// list, the processor and disk identifiers and the system UUID through WMI,
-// the OS machine id from the registry.
+// list, the processor identifier, the disk's serial and the system UUID
+// through WMI, the OS machine id from the registry, and the machine kind's
+// container and user namespace.
 #pragma once
 
 #include "fingerprint/part_values.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fingerprint/fingerprint_parts.h"
-#include "platform/cng_handles.h"
+#include "platform/platform_handles.h"
 
 class CPartHasher {
 public:

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "machine_kind/machine_signals.h"
+#include "machine_kind/process_status.h"
 #include "platform/ascii_text.h"
 
 namespace {
@@ -75,25 +76,6 @@ std::optional<ContainerKind> WslKernelRelease(CSignalReader& reader) {
     if (!release) return std::nullopt;
     if (release->find("Microsoft") != std::string::npos || release->find("WSL") != std::string::npos) {
         return ContainerKind::Wsl;
-    }
-    return std::nullopt;
-}
-
-// The value of a "Name:\tvalue" line of proc/<pid>/status, without the
-// blanks around it; nothing when there is no such line.
-std::optional<std::string> StatusField(const std::string& status, const char* name) {
-    const std::size_t nameLength = std::strlen(name);
-    for (std::size_t at = 0; at < status.size();) {
-        std::size_t end = status.find('\n', at);
-        if (end == std::string::npos) end = status.size();
-        if (end - at > nameLength && status.compare(at, nameLength, name) == 0 && status[at + nameLength] == ':') {
-            std::size_t first = at + nameLength + 1;
-            std::size_t last = end;
-            while (first < last && (status[first] == ' ' || status[first] == '\t')) ++first;
-            while (last > first && (status[last - 1] == ' ' || status[last - 1] == '\t')) --last;
-            return status.substr(first, last - first);
-        }
-        at = end + 1;
     }
     return std::nullopt;
 }

@@ -60,6 +60,13 @@ int DecideMachineKind(CWmiConnection& connection, MachineKind* kind) {
     kind->virtualMachine = DecideVirtualMachine(reader, firmware);
     if (reader.HasFailed()) return reader.Result();
 
-    kind->flags = UserNamespaceFlags(reader);
+#if defined(_WIN32)
+    const CProcfsView procfs;
+#else
+    const CProcfsView procfs(reader);
+#endif
+    kind->flags = 0;
+    if (!ProvesFirstUserNamespace(reader, procfs)) kind->flags |= KELVO_KIND_USER_NAMESPACE;
+    if (MayFilterSystemCalls(reader, procfs)) kind->flags |= KELVO_KIND_SYSCALL_FILTER;
     return reader.Result();
 }

@@ -45,7 +45,7 @@ enum class ContainerKind {
 struct MachineKind {
     VirtualMachineKind virtualMachine = VirtualMachineKind::None;
     ContainerKind container = ContainerKind::None;
-    unsigned flags = 0;  // KELVO_KIND_USER_NAMESPACE
+    unsigned flags = 0;  // KELVO_KIND_USER_NAMESPACE, KELVO_KIND_SYSCALL_FILTER
 };
 
 // The identifiers kelvo.h lists: "kvm", "docker", "none", ...

@@ -1,7 +1,8 @@
-// The two decisions and the flag, each from its signals in their order.
+// The two decisions and the flags, each from its signals in their order.
 #pragma once
 
 #include "machine_kind/machine_kind.h"
+#include "machine_kind/procfs_view.h"
 #include "machine_kind/signal_reader.h"
 #include "wmi/firmware_query.h"
 
@@ -12,6 +13,14 @@ ContainerKind DecideContainer(CSignalReader& reader);
 // the hypervisor's files, in systemd-detect-virt's order.
 VirtualMachineKind DecideVirtualMachine(CSignalReader& reader, const FirmwareStrings& firmware);
 
-// KELVO_KIND_USER_NAMESPACE when the process runs in a user namespace
-// other than the machine's first one; 0 on Windows.
-unsigned UserNamespaceFlags(CSignalReader& reader);
+#if defined(_WIN32)
+class CProcfsView {};
+#endif
+
+// Whether the process is proved to run in the machine's first user
+// namespace (KELVO_KIND_USER_NAMESPACE is set otherwise); always on Windows.
+bool ProvesFirstUserNamespace(CSignalReader& reader, const CProcfsView& procfs);
+
+// Whether a seccomp filter is in force, or that cannot be told from procfs
+// itself (KELVO_KIND_SYSCALL_FILTER); never on Windows.
+bool MayFilterSystemCalls(CSignalReader& reader, const CProcfsView& procfs);

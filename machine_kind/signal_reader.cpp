@@ -42,12 +42,13 @@ using kelvo_com::MachineFileLook;
 using kelvo_com::MachineFileOutcome;
 
 std::optional<MachineFileAnswer> CSignalReader::Look(MachineFileLook look, const std::string& path,
-                                                     std::size_t maxBytes, Refused refused) {
+                                                     std::size_t maxBytes, Refused refused, bool identify) {
     if (HasFailed()) return std::nullopt;
     kelvo_com::MachineFileRequest request;
     request.look = look;
     request.path = path;
     request.maxBytes = maxBytes;
+    request.identify = identify;
     MachineFileAnswer answer = kelvo_com::LookAtMachineFile(request);
     switch (answer.outcome) {
         case MachineFileOutcome::Found:
@@ -64,7 +65,7 @@ std::optional<MachineFileAnswer> CSignalReader::Look(MachineFileLook look, const
         case MachineFileOutcome::Failed:
             break;
     }
-    Fail(KELVO_E_QUERY_FAILED);
+    if (refused != Refused::LeavesUnproven) Fail(KELVO_E_QUERY_FAILED);
     return std::nullopt;
 }
 
@@ -99,6 +100,19 @@ std::optional<std::string> CSignalReader::List(const char* path, std::size_t max
     std::optional<MachineFileAnswer> answer = Look(MachineFileLook::List, path, maxBytes, Refused::IsFailure);
     if (!answer) return std::nullopt;
     return std::move(answer->bytes);
+}
+
+std::optional<CSignalReader::IdentifiedText> CSignalReader::ReadIdentified(const char* path, std::size_t maxBytes) {
+    std::optional<MachineFileAnswer> answer =
+        Look(MachineFileLook::Read, path, maxBytes, Refused::LeavesUnproven, /*identify=*/true);
+    if (!answer) return std::nullopt;
+    return IdentifiedText{std::move(answer->bytes), answer->truncated, answer->identity};
+}
+
+std::optional<kelvo_com::MachineFileIdentity> CSignalReader::Identity(const char* path) {
+    std::optional<MachineFileAnswer> answer = Look(MachineFileLook::Identity, path, 0, Refused::LeavesUnproven);
+    if (!answer) return std::nullopt;
+    return answer->identity;
 }
 
 #endif

@@ -27,7 +27,10 @@ public:
     // What a file says, where that depends on who reads it: Refused counts
     // as absent for a file the kernel keeps to its owner (another
     // process's environment), as a failure everywhere else.
-    enum class Refused { IsFailure, IsAbsent };
+    // A proof read (LeavesUnproven) takes any answer but a file that was
+    // found, memory running out aside, as nothing: what cannot be read
+    // proves nothing, and fails no decision.
+    enum class Refused { IsFailure, IsAbsent, LeavesUnproven };
 
     // Whether something is there (links followed).
     bool Exists(const char* path);
@@ -36,6 +39,14 @@ public:
     // given, tells that the file goes on.
     std::optional<std::string> Read(const std::string& path, std::size_t maxBytes,
                                     Refused refused = Refused::IsFailure, bool* truncated = nullptr);
+    // A file read for a proof (Refused::LeavesUnproven), with the identity
+    // of the very file that was read.
+    struct IdentifiedText {
+        std::string bytes;
+        bool truncated = false;
+        kelvo_com::MachineFileIdentity identity;
+    };
+    std::optional<IdentifiedText> ReadIdentified(const char* path, std::size_t maxBytes);
     // The first line of a file, without its line end: what a one-line
     // file of the kernel or of a container manager says. Nothing for an
     // empty file, which says nothing; a file of a line end alone gives an
@@ -46,6 +57,9 @@ public:
     std::optional<std::string> ReadLink(const char* path);
     // The names in a folder, each ended by a zero byte.
     std::optional<std::string> List(const char* path, std::size_t maxBytes);
+    // What the kernel tells of the file the path leads to, for a proof:
+    // nothing where it cannot tell (any failure but memory, which fails).
+    std::optional<kelvo_com::MachineFileIdentity> Identity(const char* path);
 #endif
 
 private:
@@ -54,7 +68,7 @@ private:
     // The look at path; its answer when something was found, nothing
     // (with a failure kept where it is one) otherwise.
     std::optional<kelvo_com::MachineFileAnswer> Look(kelvo_com::MachineFileLook look, const std::string& path,
-                                                     std::size_t maxBytes, Refused refused);
+                                                     std::size_t maxBytes, Refused refused, bool identify = false);
 #endif
 
     int m_nResult = 0;

@@ -222,32 +222,6 @@ constexpr std::size_t kLineLimit = 4096;
 // XENFEAT_dom0 of Xen's feature bits: the hardware domain.
 constexpr unsigned long long kXenDom0Feature = 1ull << 11;
 
-// The leading hexadecimal number of text ("0x" allowed), as Xen's
-// features file writes it ("00000705"); nothing without a digit.
-std::optional<unsigned long long> LeadingHex(const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-    if (text.compare(at, 2, "0x") == 0 || text.compare(at, 2, "0X") == 0) at += 2;
-    unsigned long long value = 0;
-    std::size_t digits = 0;
-    for (; at < text.size() && digits < 16; ++at, ++digits) {
-        const char c = text[at];
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            break;
-        }
-        value = value * 16 + static_cast<unsigned>(digit);
-    }
-    if (digits == 0) return std::nullopt;
-    return value;
-}
-
 // Whether this Xen domain is dom0: by its feature bits, else by
 // "control_d" among its capabilities; a domain that shows neither is a
 // guest.

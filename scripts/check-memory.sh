@@ -37,6 +37,11 @@ mkdir -p "$logs"
 run_memcheck() {
   local name=$1 filter=$2
   if "${memcheck[@]}" "$build/bin/$name" --gtest_filter="$filter" >"$logs/$name.log" 2>&1; then
+    # A filter that selects nothing checks nothing: that is no pass.
+    if grep -q 'Running 0 tests' "$logs/$name.log"; then
+      echo "memcheck $name: FAILED, the filter '$filter' selects no test"
+      return 1
+    fi
     echo "memcheck $name: no error, nothing lost"
   else
     echo "memcheck $name: FAILED (see $logs/$name.log)"

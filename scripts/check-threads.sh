@@ -14,7 +14,8 @@ jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
 cmake --preset tsan -B "$build"
-cmake --build "$build" -j"$jobs" --target live_export_tests
+# The whole tree builds under ThreadSanitizer; the live exports run here.
+cmake --build "$build" -j"$jobs"
 
 # A race ends the run at once with ThreadSanitizer's report and exit code 66.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/bin/live_export_tests"

@@ -7,7 +7,8 @@
 # libraries of the suite beside the build machine's (multiarch: the arm64
 # architecture is added to dpkg's); with --with-checks, clang with its
 # sanitizer and libFuzzer runtimes, and valgrind, for the thread, fuzz and
-# memory checks. Runs apt-get as root, through sudo when not root.
+# memory checks; with --with-lab, what the machine lab boots its guests
+# with. Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
 as_root() {
@@ -38,6 +39,11 @@ windows=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 mi
 arm64=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64
        nettle-dev:arm64 libssl-dev:arm64 libseccomp-dev:arm64)
 checks=(clang libclang-rt-14-dev valgrind)
+# The machine lab (scripts/test-machines.sh): QEMU for the x86 guests (with
+# SeaBIOS, and qboot for microvm), a static busybox for their initramfs,
+# kmod's depmod and modprobe for the kernel package's modules; the kernel
+# itself is downloaded by the lab (apt-get download), not installed.
+lab=(qemu-system-x86 busybox-static kmod)
 
 want=("${native[@]}")
 with_windows=false
@@ -47,6 +53,7 @@ for option in "$@"; do
     --with-windows) want+=("${windows[@]}"); with_windows=true ;;
     --with-arm64) want+=("${arm64[@]}"); with_arm64=true ;;
     --with-checks) want+=("${checks[@]}") ;;
+    --with-lab) want+=("${lab[@]}") ;;
     *) echo "install-debian-packages.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done

@@ -33,6 +33,8 @@ left_out=(
   "ForkFromBusyHostTest.*|64 children of a host with 16 busy threads, 57 s"
   "HostileMachine/HostileMachines.GiveWhatTheRulesGive/10_000_*|10,000 interfaces and 10,000 disks, 56 s"
   "FreshProcessMemoryTest.KelvoIdSurvivesEveryFailurePoint|some 6,000 emulated kelvo-id processes, 160 s"
+  "EveryExport/FreshExportMemoryTest.FirstCallSurvivesEveryFailurePoint/KelvoGetFingerprint*|a fresh process for each failure point of the fingerprint's first two calls, 77 s"
+  "NetworkNamespace.AdaptersThatComeAndGoGiveOnlySetsThatExisted|1,000 calls beside a loop of ip commands, 96 s"
 )
 filter=-
 for entry in "${left_out[@]}"; do

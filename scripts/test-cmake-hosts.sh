@@ -5,6 +5,7 @@
 # working tree (local, no network). For each it checks that
 # - the host's C and C++ programs, linked to Kelvo::kelvo, print what the
 #   kelvo-id built with them prints;
+# - Kelvo's warnings stay warnings there (no -Werror);
 # - Kelvo left nothing in the host's top build folder (no CPack or package
 #   files), looked for none of its test tools (GoogleTest, Google Benchmark)
 #   and built no test seam into the libraries;
@@ -68,6 +69,13 @@ for host in subdirectory fetch-content; do
   for variable in GTest_DIR benchmark_DIR; do
     if grep -q "^$variable:" "$dir/CMakeCache.txt"; then fail "$host: Kelvo looked for its test tools ($variable)"; fi
   done
+  # Kelvo's warnings stay warnings in a host's build: a newer compiler's
+  # warning must not break a host.
+  grep -q '^KELVO_WARNINGS_AS_ERRORS:BOOL=OFF$' "$dir/CMakeCache.txt" ||
+    fail "$host: Kelvo's warnings are errors in the host's build"
+  if grep -rl -- '-Werror' "$dir" --include=flags.make >/dev/null; then
+    fail "$host: Kelvo's code is compiled with -Werror in the host's build"
+  fi
   stand_in=$(find "$dir" -name 'libkelvocom.so.*.*' -type f | head -1)
   [ -n "$stand_in" ] || fail "$host: no libkelvocom.so was built"
   if nm -C "$stand_in" | grep -q 'SetWmiProvider'; then fail "$host: the libraries have the test seam"; fi

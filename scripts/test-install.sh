@@ -207,6 +207,7 @@ for elf in "$work/deb/usr/bin/kelvo-id" "$work/deb/usr/lib/"*/lib*.so.1; do
   for library in $needed; do
     case "$library" in
       libkelvo.so.1|libkelvomfc.so.1|libkelvocom.so.1|libnettle.so.8|libstdc++.so.6|libgcc_s.so.1|libc.so.6|libm.so.6) ;;
+      ld-linux-*.so.*) ;;  # the dynamic loader, for thread-local storage
       *) fail "$(basename "$elf") needs $library (it needs: $needed)" ;;
     esac
   done

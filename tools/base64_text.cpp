@@ -1,19 +1,8 @@
 #include "tools/base64_text.h"
 
+#include "encoding/base64_values.h"
+
 namespace kelvo_id {
-
-namespace {
-
-int SextetOf(char ch) {
-    if (ch >= 'A' && ch <= 'Z') return ch - 'A';
-    if (ch >= 'a' && ch <= 'z') return ch - 'a' + 26;
-    if (ch >= '0' && ch <= '9') return ch - '0' + 52;
-    if (ch == '+') return 62;
-    if (ch == '/') return 63;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<std::string> DecodeBase64(const std::string& text) {
     std::string characters;
@@ -35,7 +24,7 @@ std::optional<std::string> DecodeBase64(const std::string& text) {
                 continue;
             }
             if (padding > 0) return std::nullopt;  // data after a pad character
-            sextets[i] = SextetOf(ch);
+            sextets[i] = Base64Value(ch, Base64Form::Standard);
             if (sextets[i] < 0) return std::nullopt;
         }
         const unsigned value = (static_cast<unsigned>(sextets[0]) << 18) | (static_cast<unsigned>(sextets[1]) << 12) |

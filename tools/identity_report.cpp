@@ -65,11 +65,13 @@ std::string FormatIdentity(const Identity& identity, const ReportOptions& option
                ", \"diskDriveId" + suffix + "\": " + JsonString(disk) +
                ", \"virtualMachine\": " + JsonString(identity.virtualMachine) +
                ", \"container\": " + JsonString(identity.container) +
-               ", \"userNamespace\": " + (identity.userNamespace ? "true" : "false") + "}\n";
+               ", \"userNamespace\": " + (identity.userNamespace ? "true" : "false") +
+               ", \"syscallFilter\": " + (identity.syscallFilter ? "true" : "false") + "}\n";
     }
     return "MAC: " + identity.mac + "\nProcessor ID: " + processor + "\nDisk drive ID: " + disk +
            "\nVirtual machine: " + identity.virtualMachine + "\nContainer: " + identity.container +
-           "\nUser namespace: " + (identity.userNamespace ? "yes" : "no") + "\n";
+           "\nUser namespace: " + (identity.userNamespace ? "yes" : "no") +
+           "\nSystem call filter: " + (identity.syscallFilter ? "yes" : "no") + "\n";
 }
 
 }  // namespace kelvo_id

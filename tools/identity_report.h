@@ -13,6 +13,7 @@ struct Identity {
     std::string virtualMachine;  // KelvoGetMachineKind's identifiers
     std::string container;
     bool userNamespace = false;  // KELVO_KIND_USER_NAMESPACE
+    bool syscallFilter = false;  // KELVO_KIND_SYSCALL_FILTER
 };
 
 struct ReportOptions {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/comparison_report.h"
 #include "tools/identity_report.h"
+#include "tools/key_bytes.h"
 #include "tools/sized_texts.h"
 
 namespace kelvo_id {
@@ -17,15 +19,16 @@ namespace {
 const char kUsage[] =
     "usage: kelvo-id [--all] [--json] [--decode]\n"
     "       kelvo-id --mac-list\n"
-    "       kelvo-id --fingerprint --key-file FILE\n"
-    "       kelvo-id --compare STORED --key-file FILE\n"
+    "       kelvo-id --fingerprint [--json] --key-file FILE\n"
+    "       kelvo-id --compare STORED [--json] --key-file FILE\n"
     "       kelvo-id --help | --version\n"
     "\n"
     "Prints the identity of this machine: the MAC address of the first\n"
     "qualifying network adapter, and the processor and disk drive\n"
     "identifiers in Base64, as labelled lines; then the virtual machine and\n"
-    "the container it comes from, and whether this process runs in a user\n"
-    "namespace of its own, whose user may have chosen what it shows.\n"
+    "the container it comes from, whether this process may run in a user\n"
+    "namespace of its own, whose user may have chosen what it shows, and\n"
+    "whether a system call filter may have hidden a fact from it.\n"
     "\n"
     "  --all       the MAC addresses of every qualifying adapter, joined by \";;;\"\n"
     "  --json      one JSON object instead of labelled lines; line feeds inside\n"
@@ -35,11 +38,14 @@ const char kUsage[] =
     "  --mac-list  only the MAC addresses of every qualifying adapter\n"
     "  --fingerprint\n"
     "              this machine's fingerprint for the application whose key\n"
-    "              --key-file names (its bytes as they are, 1 to 1024 of them)\n"
+    "              --key-file names (its bytes as they are, 16 to 1024 of them)\n"
     "  --compare STORED\n"
     "              whether the fingerprint STORED, made with the same key, is of\n"
-    "              this machine: the parts present in both, those that match,\n"
-    "              and the verdict\n"
+    "              this machine: a line for each part (matches, differs, only in\n"
+    "              the stored text, only now), then the verdict (same, unsure or\n"
+    "              other) and the step of the rule that gave it; blanks around\n"
+    "              STORED, a line end of kelvo-id's own output among them, are\n"
+    "              taken away\n"
     "  --key-file FILE\n"
     "              the application's key; it is never taken on the command line,\n"
     "              where other users see it\n"
@@ -47,13 +53,13 @@ const char kUsage[] =
     "  --version   kelvo-id's version (and the library's, where they differ)\n"
     "\n"
     "--mac-list takes no other option; --fingerprint and --compare take\n"
-    "--key-file and no other; --help and --version print their text whatever\n"
-    "else is given. A bad option is refused with status 2.\n"
+    "--key-file and --json and no other; --help and --version print their text\n"
+    "whatever else is given. A bad option is refused with status 2.\n"
     "\n"
     "Exit status:\n"
-    "  0  the identity or the fingerprint was printed; --compare: this machine's\n"
+    "  0  the identity or the fingerprint was printed; --compare: the same machine\n"
     "  1  no WMI connection could be opened on this thread\n"
-    "  2  a bad option, or a key file that cannot be read or is not 1 to 1024 bytes\n"
+    "  2  a bad option, or a key file that cannot be read or is not 16 to 1024 bytes\n"
     "  3  WMI did not answer within the library's deadline\n"
     "  4  memory ran out\n"
     "  5  the identity grew between each of kelvo-id's calls of the library\n"
@@ -61,8 +67,12 @@ const char kUsage[] =
     "  7  the library gave a result kelvo-id does not know\n"
     "  8  the output could not be written\n"
     "  9  WMI refused or failed a query (a fact of the machine could not be read)\n"
-    "  10 --compare: the stored fingerprint is of another machine\n"
-    "  11 the platform's cryptography could not compute the fingerprint\n";
+    "  10 --compare: the verdict is another machine\n"
+    "  11 the platform's cryptography could not compute the fingerprint\n"
+    "  12 the library failed unexpectedly (a fault of Kelvo's, to be reported)\n"
+    "  13 --compare: the verdict is unsure; confirm another way\n"
+    "  14 --compare: the stored fingerprint was made with another key\n"
+    "  15 --compare: the stored text is not a fingerprint\n";
 
 struct Options {
     ReportOptions report;
@@ -134,10 +144,11 @@ std::optional<int> ParseArguments(int argc, const char* const* argv, Options* op
     }
     const bool fingerprinting = options->fingerprint || options->compare != nullptr;
     const ReportOptions& report = options->report;
-    const bool identity = report.allAdapters || options->macListOnly || report.json || report.decode;
+    const bool identity = report.allAdapters || options->macListOnly || report.decode;
     if ((options->fingerprint && options->compare != nullptr) || (fingerprinting && identity) ||
         (fingerprinting != (options->keyFile != nullptr))) {
-        return Refuse(err, "--fingerprint or --compare STORED goes with --key-file FILE, and with no other option");
+        return Refuse(err,
+                      "--fingerprint or --compare STORED goes with --key-file FILE, and with no other option but --json");
     }
     return std::nullopt;
 }
@@ -158,6 +169,10 @@ int Fail(FILE* err, int result) {
         {KELVO_E_QUERY_FAILED, kExitQueryFailed,
          "WMI refused or failed a query: a fact of this machine could not be read"},
         {KELVO_E_HASH_FAILED, kExitHashFailed, "the platform's cryptography could not compute the fingerprint"},
+        {KELVO_E_INTERNAL, kExitInternal, "the library failed unexpectedly (a fault of Kelvo's)"},
+        {KELVO_E_KEY_MISMATCH, kExitKeyMismatch,
+         "the stored fingerprint was made with another key: the application's key changed"},
+        {KELVO_E_NOT_A_FINGERPRINT, kExitNotAFingerprint, "the stored text is not a fingerprint Kelvo makes"},
     };
     for (const Failure& failure : kFailures) {
         if (failure.result == result) {
@@ -205,6 +220,7 @@ int PrintIdentity(const Options& options, const SizedExports& exports, FILE* out
     identity.virtualMachine = virtualMachine;
     identity.container = container;
     identity.userNamespace = (flags & KELVO_KIND_USER_NAMESPACE) != 0;
+    identity.syscallFilter = (flags & KELVO_KIND_SYSCALL_FILTER) != 0;
     return Print(out, err, FormatIdentity(identity, options.report));
 }
 
@@ -213,7 +229,7 @@ int PrintIdentity(const Options& options, const SizedExports& exports, FILE* out
 // its message, when it cannot be read: memory that ran out as the C library
 // opened or read it (ENOMEM) is told as such, any other failure is the key
 // file's.
-std::optional<int> ReadKeyFile(const char* path, std::vector<unsigned char>* key, FILE* err) {
+std::optional<int> ReadKeyFile(const char* path, KeyBytes* key, FILE* err) {
     errno = 0;
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -222,76 +238,61 @@ std::optional<int> ReadKeyFile(const char* path, std::vector<unsigned char>* key
         std::fprintf(err, "kelvo-id: cannot read the key file '%s': %s\n", path, std::strerror(error));
         return kExitUsage;
     }
-    key->resize(KELVO_FINGERPRINT_KEY_MAX + 1);
+    // Unbuffered, so that the C library keeps no copy of the key in a buffer
+    // of its own, which fclose would give back as it is.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     errno = 0;
-    const size_t size = std::fread(key->data(), 1, key->size(), file);
+    const size_t size = std::fread(key->Data(), 1, key->Capacity(), file);
     const bool failed = std::ferror(file) != 0;
     const int readError = errno;
     std::fclose(file);
-    key->resize(size);
+    key->SetSize(size);
     if (failed) {
         if (readError == ENOMEM) return Fail(err, KELVO_E_OUT_OF_MEMORY);
         std::fprintf(err, "kelvo-id: cannot read the key file '%s'\n", path);
         return kExitUsage;
     }
-    if (size == 0 || size > KELVO_FINGERPRINT_KEY_MAX) {
-        std::fprintf(err, "kelvo-id: the key file '%s' must hold 1 to %d bytes\n", path, KELVO_FINGERPRINT_KEY_MAX);
+    if (size < KELVO_FINGERPRINT_KEY_MIN || size > KELVO_FINGERPRINT_KEY_MAX) {
+        std::fprintf(err, "kelvo-id: the key file '%s' must hold %d to %d bytes\n", path, KELVO_FINGERPRINT_KEY_MIN,
+                     KELVO_FINGERPRINT_KEY_MAX);
         return kExitUsage;
     }
     return std::nullopt;
 }
 
-// Overwrites the key before its memory goes back.
-void Forget(std::vector<unsigned char>* key) {
-    volatile unsigned char* bytes = key->data();
-    for (size_t i = 0; i < key->size(); ++i) bytes[i] = 0;
-}
-
-// The tags of the parts whose KELVO_PART_ bits are set, or "none".
-std::string PartTags(unsigned parts) {
-    static const std::pair<unsigned, const char*> kTags[] = {{KELVO_PART_MAC, "m"},
-                                                             {KELVO_PART_PROCESSOR, "p"},
-                                                             {KELVO_PART_DISK, "d"},
-                                                             {KELVO_PART_SYSTEM, "s"},
-                                                             {KELVO_PART_OS, "o"}};
-    std::string tags;
-    for (const auto& [bit, tag] : kTags) {
-        if ((parts & bit) == 0) continue;
-        if (!tags.empty()) tags += ' ';
-        tags += tag;
-    }
-    return tags.empty() ? "none" : tags;
-}
-
 int PrintFingerprint(const Options& options, const SizedExports& exports, FILE* out, FILE* err) {
-    std::vector<unsigned char> key;
+    KeyBytes key;
     if (const std::optional<int> unread = ReadKeyFile(options.keyFile, &key, err)) return *unread;
     std::vector<std::string> texts;
     const int result = ReadSizedTexts(
         1,
         [&](char** b, KELVO_SIZE* cb) {
-            return exports.fingerprint(key.data(), static_cast<KELVO_SIZE>(key.size()), b[0], &cb[0]);
+            return exports.fingerprint(key.Data(), static_cast<KELVO_SIZE>(key.Size()), b[0], &cb[0]);
         },
         &texts);
-    Forget(&key);
     if (result != KELVO_OK) return Fail(err, result);
-    if (options.compare == nullptr) return Print(out, err, texts[0] + "\n");
-
-    unsigned present = 0;
-    unsigned matched = 0;
-    int sameMachine = 0;
-    const int compared = exports.compare(options.compare, texts[0].c_str(), &present, &matched, &sameMachine);
-    if (compared == KELVO_E_INVALID_ARGUMENT) {
-        std::fprintf(err, "kelvo-id: the stored text is not a fingerprint Kelvo makes\n");
-        return kExitInvalidArgument;
+    if (options.compare == nullptr) {
+        return Print(out, err,
+                     options.report.json ? "{\"fingerprint\": " + JsonString(texts[0]) + "}\n" : texts[0] + "\n");
     }
+
+    Comparison comparison;
+    // As the library reads it: without the blanks around it.
+    comparison.stored = options.compare;
+    const std::size_t first = comparison.stored.find_first_not_of(" \t\r\n");
+    comparison.stored.erase(0, first == std::string::npos ? comparison.stored.size() : first);
+    comparison.stored.erase(comparison.stored.find_last_not_of(" \t\r\n") + 1);
+    comparison.current = texts[0];
+    const int compared = exports.compare(options.compare, texts[0].c_str(), &comparison.present, &comparison.matched,
+                                         &comparison.verdict);
     if (compared != KELVO_OK) return Fail(err, compared);
-    const int status = Print(out, err,
-                             "present: " + PartTags(present) + "\nmatched: " + PartTags(matched) +
-                                 "\nsame machine: " + (sameMachine ? "yes" : "no") + "\n");
-    if (status != kExitOk || sameMachine) return status;
-    std::fprintf(err, "kelvo-id: the stored fingerprint is of another machine\n");
-    return kExitAnotherMachine;
+    const int status = Print(out, err, FormatComparison(comparison, options.report.json));
+    if (status != kExitOk) return status;
+    switch (comparison.verdict) {
+        case KELVO_VERDICT_SAME: return kExitOk;
+        case KELVO_VERDICT_UNSURE: return kExitUnsure;
+        default: return kExitAnotherMachine;
+    }
 }
 
 }  // namespace

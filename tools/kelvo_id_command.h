@@ -20,8 +20,12 @@ enum ExitStatus {
     kExitUnknownResult = 7,     // a result kelvo.h does not name
     kExitWriteFailed = 8,       // the output could not be written
     kExitQueryFailed = 9,       // KELVO_E_QUERY_FAILED
-    kExitAnotherMachine = 10,   // --compare: the stored fingerprint is of another machine
+    kExitAnotherMachine = 10,   // --compare: the verdict is another machine
     kExitHashFailed = 11,       // KELVO_E_HASH_FAILED
+    kExitInternal = 12,         // KELVO_E_INTERNAL
+    kExitUnsure = 13,           // --compare: the verdict is unsure
+    kExitKeyMismatch = 14,      // KELVO_E_KEY_MISMATCH: the stored fingerprint was made with another key
+    kExitNotAFingerprint = 15,  // KELVO_E_NOT_A_FINGERPRINT
 };
 
 // The sized exports kelvo-id calls: the library's own unless a test gives

@@ -13,3 +13,9 @@ int CDiskDriveQuery::GetDiskDriveID(CString& strDiskDriveID) {
     return ReadLastPropertyValue(*this, "select * from Win32_DiskDrive", "PNPDeviceID", strDiskDriveID,
                                  m_records.GetSize());
 }
+
+int CDiskDriveQuery::GetDiskDriveIdentity(CString& strDiskDriveID, CString& strSerialNumber) {
+    const LastPropertyValue values[] = {{"PNPDeviceID", &strDiskDriveID}, {"SerialNumber", &strSerialNumber}};
+    return ReadLastPropertyValues(*this, "select * from Win32_DiskDrive", values, 2) < 0 ? -1
+                                                                                          : m_records.GetSize();
+}

@@ -1,4 +1,5 @@
-// CDiskDriveQuery: the PNPDeviceID of the last disk drive WMI returns.
+// CDiskDriveQuery: the PNPDeviceID of the last disk drive WMI returns, and
+// for the fingerprint that disk's SerialNumber.
 #pragma once
 
 #include "platform/mfc/afx.h"
@@ -16,6 +17,10 @@ public:
     // strDiskDriveID. -1 when the query was refused or its walk failed,
     // otherwise the number of records (0).
     virtual int GetDiskDriveID(CString& strDiskDriveID);
+
+    // As GetDiskDriveID, with the SerialNumber of the same disk drive (each
+    // returned, in turn) into strSerialNumber.
+    int GetDiskDriveIdentity(CString& strDiskDriveID, CString& strSerialNumber);
 
     CPtrArray m_records;  // of DiskDriveRecord*
 };

@@ -1,6 +1,6 @@
 #include "wmi/wmi_connection.h"
 
-#include "platform/scoped_bstr.h"
+#include "platform/platform_handles.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void ReleaseAndClear(TInterface*& pInterface) {
 
 // The text and the file are built with the object; the body then clears the
 // interface pointers. Nothing here touches COM.
-CWmiConnection::CWmiConnection() : m_hrConnectError(S_OK), m_bOutOfMemory(false), m_bQueryFailed(false) {
+CWmiConnection::CWmiConnection() : m_hrConnectError(S_OK), m_firstFailure(Failure::None) {
     m_pLocator = nullptr;
     m_pServices = nullptr;
 }
@@ -36,15 +36,13 @@ BOOL CWmiConnection::AbandonConnect(HRESULT hr) {
 
 BOOL CWmiConnection::Connect() {
     m_waits = CWmiWaitLimit();
-    m_bOutOfMemory = false;
-    m_bQueryFailed = false;
+    m_firstFailure = Failure::None;
     return Open(Apartment::SingleThreadedOnly, 0);
 }
 
 BOOL CWmiConnection::ConnectWithin(const CWmiWaitLimit& waits) {
     m_waits = waits;
-    m_bOutOfMemory = false;
-    m_bQueryFailed = false;
+    m_firstFailure = Failure::None;
     return Open(Apartment::AnyApartment, WBEM_FLAG_CONNECT_USE_MAX_WAIT);
 }
 
@@ -94,13 +92,22 @@ BOOL CWmiConnection::Open(Apartment apartment, LONG lConnectFlags) {
     return TRUE;
 }
 
+void CWmiConnection::NoteFailure(Failure failure) {
+    if (m_firstFailure == Failure::None) m_firstFailure = failure;
+}
+
+void CWmiConnection::NoteTimedOut() {
+    m_waits.NoteTimedOut();
+    NoteFailure(Failure::TimedOut);
+}
+
 void CWmiConnection::NoteStepResult(HRESULT hr, QueryStep step) {
     if (IsOutOfMemory(hr)) {
-        m_bOutOfMemory = true;
+        NoteFailure(Failure::OutOfMemory);
     } else if (m_waits.IsBounded() && IsWmiTimeout(hr)) {
-        m_waits.NoteTimedOut();
+        NoteTimedOut();
     } else if (FAILED(hr) && !(step == QueryStep::Property && hr == static_cast<HRESULT>(WBEM_E_NOT_FOUND))) {
-        m_bQueryFailed = true;
+        NoteFailure(Failure::QueryFailed);
     }
 }
 

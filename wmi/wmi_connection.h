@@ -41,15 +41,22 @@ public:
         Property,  // IWbemClassObject::Get
     };
 
-    // Takes note of what a query's step answered that the query routines do
-    // not pass on: a wait that ran out (on a bounded connection), memory
-    // that ran out, or a query WMI refused or failed (any other failed
-    // ExecQuery or Next, and a failed Get other than WBEM_E_NOT_FOUND, which
-    // only says the class has no such property). The sized exports report
-    // these.
+    // What went wrong on the connection that the query routines do not pass
+    // on, the first of it counting: a wait that ran out (on a bounded
+    // connection), memory that ran out, or a query WMI refused or failed.
+    // The sized exports report it.
+    enum class Failure { None, TimedOut, OutOfMemory, QueryFailed };
+    Failure FirstFailure() const { return m_firstFailure; }
+    void NoteFailure(Failure failure);
+
+    // Takes note of what a query's step answered: WBEM_S_TIMEDOUT or
+    // WBEM_E_TIMED_OUT on a bounded connection, memory, or any other failed
+    // ExecQuery or Next, and a failed Get other than WBEM_E_NOT_FOUND (which
+    // only says the class has no such property).
     void NoteStepResult(HRESULT hr, QueryStep step = QueryStep::Walk);
-    bool RanOutOfMemory() const { return m_bOutOfMemory; }
-    bool QueryFailed() const { return m_bQueryFailed; }
+    // A wait that was cut short, or had nothing left of the deadline: the
+    // connection asks WMI for nothing more.
+    void NoteTimedOut();
 
     IWbemLocator* m_pLocator;
     IWbemServices* m_pServices;
@@ -68,6 +75,5 @@ private:
     BOOL AbandonConnect(HRESULT hr);
 
     HRESULT m_hrConnectError;
-    bool m_bOutOfMemory;
-    bool m_bQueryFailed;
+    Failure m_firstFailure;
 };

@@ -1,7 +1,6 @@
 #include "wmi/wmi_query.h"
 
-#include "platform/scoped_bstr.h"
-#include "platform/scoped_variant.h"
+#include "platform/platform_handles.h"
 
 namespace {
 
@@ -12,7 +11,7 @@ bool ReadProperty(CWmiConnection& connection, IWbemClassObject* pObject, const C
     ScopedBstr bstrName(AllocSysString(strName));
     const HRESULT hr = pObject->Get(bstrName.Get(), 0, var.Receive(), nullptr, nullptr);
     connection.NoteStepResult(hr, CWmiConnection::QueryStep::Property);
-    return hr == S_OK && var.Type() != VT_NULL;
+    return hr == S_OK && var.Get().vt != VT_NULL;
 }
 
 // The integer value of a VARIANT of an integer type, widened to 64 bits.
@@ -53,7 +52,7 @@ BOOL CWmiQuery::ExecQuery(CString strQuery) {
     // Next with a timeout.
     CWmiWaitLimit& waits = m_pConnection->m_waits;
     if (waits.IsBounded() && (waits.TimedOut() || waits.HasExpired())) {
-        waits.NoteTimedOut();
+        m_pConnection->NoteTimedOut();
         return FALSE;
     }
     const LONG lFlags = waits.IsBounded() ? WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY : WBEM_FLAG_FORWARD_ONLY;
@@ -81,7 +80,7 @@ BOOL CWmiQuery::NextObject(ULONG* pnReturned) {
     const LONG lTimeout = waits.NextTimeout();
     if (waits.IsBounded() && lTimeout == 0) {
         // Nothing is left of the deadline.
-        waits.NoteTimedOut();
+        m_pConnection->NoteTimedOut();
         *pnReturned = 0;
         return FALSE;
     }
@@ -114,7 +113,7 @@ void CWmiQuery::ReleaseObjects() {
 CString CWmiQuery::GetStringProperty(CString strName) {
     CString strValue;
     ScopedVariant var;
-    if (ReadProperty(*m_pConnection, m_pObject, strName, var) && var.Type() == VT_BSTR) {
+    if (ReadProperty(*m_pConnection, m_pObject, strName, var) && var.Get().vt == VT_BSTR) {
         AssignWide(strValue, var.Get().bstrVal);
         strValue.TrimLeft();
         strValue.TrimRight();

@@ -1,11 +1,13 @@
 // Times a whole KelvoGetFingerprint call on the live provider (COM set-up,
-// the five WMI queries, the registry's MachineGuid, CNG's HMACs through the
-// stand-in, the text) against the same work done directly: GetHardwareIDAEx
-// for the three identifiers, the two reads the fingerprint adds (the DMI
-// product_uuid and the machine-id file) by plain file reads, and the HMACs
-// with OpenSSL's one-shot HMAC. Before timing, the direct fingerprint must
-// be the export's, or the comparison would mean nothing. Prints
-// KelvoGetFingerprint time / direct time; the target is at most 1.3x.
+// the WMI queries, the registry's MachineGuid, the machine kind, CNG's HMACs
+// through the stand-in, the text) against the least reading of the same
+// facts: the MAC list, the processor identifier and the disk's serial
+// straight from sysfs and CPUID (as hardware_id_bench reads them), the
+// machine kind's container and user namespace (as machine_kind_bench reads
+// them), the DMI product_uuid and the machine-id file by plain file reads,
+// and the HMACs with OpenSSL's one-shot HMAC. Before timing, the direct
+// fingerprint must be the export's, or the comparison would mean nothing.
+// Prints KelvoGetFingerprint time / direct time; the target is at most 1.3x.
 // Measure in an optimised build (-DCMAKE_BUILD_TYPE=Release); under a
 // changing load, --benchmark_repetitions=6
 // --benchmark_enable_random_interleaving=true compares like with like.
@@ -21,22 +23,23 @@
 #include <vector>
 
 #include "bench/common/median_time_reporter.h"
+#include "bench/hardware_id/direct_identity.h"
+#include "bench/machine_kind/direct_machine_kind.h"
 #include "exports/kelvo.h"
 #include "fingerprint/part_values.h"
-#include "tools/base64_text.h"
 
 namespace {
 
 const char kExportName[] = "KelvoGetFingerprint";
-const char kDirectName[] = "GetHardwareIDAEx+reads+HMAC";
-const char kKey[] = "benchmark application key";
+const char kDirectName[] = "direct reads+HMAC";
+const char kKey[] = "benchmark application key, 32 B";
 
 constexpr std::size_t kBufferSize = 65536;
 
 struct Buffers {
-    char macList[kBufferSize];
-    char processorId[kBufferSize];
-    char diskDriveId[kBufferSize];
+    DirectMacList macList;
+    DirectIdentity identity;
+    DirectMachineKind kind;
     char fingerprint[kBufferSize];
 };
 
@@ -49,11 +52,6 @@ std::string ReadFile(const char* path) {
         std::fclose(file);
     }
     return text;
-}
-
-std::string DecodedOrEmpty(const char* pszBase64) {
-    if (*pszBase64 == '\0') return std::string();
-    return kelvo_id::DecodeBase64(pszBase64).value_or(std::string());
 }
 
 // 16 bytes of HMAC-SHA-256 over tag, 0, value in unpadded Base64url.
@@ -72,11 +70,9 @@ std::string DirectHash(char tag, const std::string& value) {
     return hash;
 }
 
-void AppendPart(std::string* text, char tag, std::vector<std::string> values) {
+void AppendPart(std::string* text, char tag, const std::vector<std::string>& values) {
     std::vector<std::string> hashes;
-    for (const std::string& value : values) {
-        if (!value.empty()) hashes.push_back(DirectHash(tag, value));
-    }
+    for (const std::string& value : values) hashes.push_back(DirectHash(tag, value));
     std::sort(hashes.begin(), hashes.end());
     hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
     for (std::size_t i = 0; i < hashes.size(); ++i) {
@@ -86,21 +82,27 @@ void AppendPart(std::string* text, char tag, std::vector<std::string> values) {
 }
 
 std::string DirectFingerprint(Buffers& buffers) {
-    if (!GetHardwareIDAEx(buffers.macList, buffers.processorId, buffers.diskDriveId)) return "(GetHardwareIDAEx gave 0)";
+    if (!ReadDirectMacList(FileAccess::OpenFolders, &buffers.macList)) return "(the interfaces could not be read)";
+    ReadDirectIdentity(FileAccess::OpenFolders, &buffers.identity);
+    ReadDirectMachineKind(&buffers.kind);
     MachineFacts facts;
-    facts.macList = buffers.macList;
-    facts.processorId = DecodedOrEmpty(buffers.processorId);
-    facts.pnpDeviceId = DecodedOrEmpty(buffers.diskDriveId);
+    facts.macList = buffers.macList.text;
+    facts.processorId = buffers.identity.processorId;
+    facts.diskSerial = buffers.identity.diskSerial;
     facts.systemUuid = ReadFile("/sys/class/dmi/id/product_uuid");
     facts.machineId = ReadFile("/etc/machine-id");
     if (facts.machineId.empty()) facts.machineId = ReadFile("/var/lib/dbus/machine-id");
+    facts.inContainer = buffers.kind.container != "none";
+    facts.inUserNamespace = buffers.kind.userNamespace;
     const FingerprintValues values = PartValues(facts);
-    std::string text = "kelvo1";
-    AppendPart(&text, 'm', values.macs);
-    AppendPart(&text, 'p', {values.processor});
-    AppendPart(&text, 'd', {values.disk});
-    AppendPart(&text, 's', {values.system});
-    AppendPart(&text, 'o', {values.os});
+    std::string text = "kelvo2";
+    for (int nPart = 0; nPart < kPartCount; ++nPart) {
+        if (nPart == kPartFlags) {
+            if (!values.flags.empty()) text += ";f=" + values.flags;
+            continue;
+        }
+        AppendPart(&text, kFingerprintParts[nPart].tag, values.values[nPart]);
+    }
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <cpuid.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -165,10 +166,84 @@ const char* VirtualMachine() {
 
 }  // namespace
 
+// The file system, inode and mount of what a path leads to; false when it
+// cannot be told.
+struct Identity {
+    unsigned long long fileSystem;
+    unsigned long long inode;
+    unsigned long long mount;
+};
+
+bool IdentityOfDescriptor(int fd, Identity* identity) {
+    struct statfs filesystem;
+    struct statx extended;
+    if (::fstatfs(fd, &filesystem) != 0 ||
+        ::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &extended) != 0 ||
+        (extended.stx_mask & STATX_MNT_ID) == 0) {
+        return false;
+    }
+    *identity = {static_cast<unsigned long long>(filesystem.f_type), extended.stx_ino, extended.stx_mnt_id};
+    return true;
+}
+
+// The file read whole into the buffer, with its identity; false when either
+// cannot be had.
+bool ReadIdentified(const char* path, char* buffer, std::size_t size, Identity* identity) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool read = IdentityOfDescriptor(fd, identity);
+    std::size_t total = 0;
+    while (read) {
+        const ssize_t got = ::read(fd, buffer + total, size - 1 - total);
+        if (got < 0) read = false;
+        if (got <= 0) break;
+        total += static_cast<std::size_t>(got);
+        if (total == size - 1) read = false;  // longer than the buffer
+    }
+    ::close(fd);
+    buffer[total] = '\0';
+    return read;
+}
+
+// Whether procfs proves the first user namespace, and whether its own status
+// shows no filter, as the library proves them (on Linux 5.8 and later, which
+// this benchmark is run on).
+void ReadProcessFlags(DirectMachineKind* kind) {
+    kind->userNamespace = true;
+    kind->syscallFilter = true;
+    Identity proc;
+    const int procFd = ::open("/proc", O_PATH | O_CLOEXEC);
+    const bool proved = procFd >= 0 && IdentityOfDescriptor(procFd, &proc) && proc.fileSystem == 0x9fa0;
+    if (procFd >= 0) ::close(procFd);
+    if (!proved) return;
+
+    static char text[1 << 20];
+    Identity file;
+    if (ReadIdentified("/proc/self/status", text, sizeof text, &file) && file.fileSystem == proc.fileSystem &&
+        file.mount == proc.mount) {
+        const char* mode = std::strstr(text, "\nSeccomp:");
+        kind->syscallFilter = mode != nullptr && std::strtol(mode + 9, nullptr, 10) != 0;
+    }
+    Identity ns;
+    const int nsFd = ::open("/proc/self/ns/user", O_PATH | O_CLOEXEC);
+    const bool first = nsFd >= 0 && IdentityOfDescriptor(nsFd, &ns) && ns.fileSystem == 0x6e736673 &&
+                       ns.inode == 0xEFFFFFFDu;
+    if (nsFd >= 0) ::close(nsFd);
+    if (!first || !ReadIdentified("/proc/self/mountinfo", text, sizeof text, &file) || file.mount != proc.mount) {
+        return;
+    }
+    // Reached through no mount mountinfo lists.
+    for (const char* line = text; *line != '\0';) {
+        if (std::strtoull(line, nullptr, 10) == ns.mount) return;
+        line = std::strchr(line, '\n');
+        if (line == nullptr) break;
+        ++line;
+    }
+    kind->userNamespace = false;
+}
+
 void ReadDirectMachineKind(DirectMachineKind* kind) {
     kind->container = Container();
     kind->virtualMachine = VirtualMachine();
-    char link[64];
-    const ssize_t length = ::readlink("/proc/self/ns/user", link, sizeof link - 1);
-    kind->userNamespace = length > 0 && std::strncmp(link, "user:[4026531837]", static_cast<std::size_t>(length)) != 0;
+    ReadProcessFlags(kind);
 }

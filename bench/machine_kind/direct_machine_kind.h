@@ -14,6 +14,7 @@ struct DirectMachineKind {
     std::string virtualMachine;
     std::string container;
     bool userNamespace = false;
+    bool syscallFilter = false;
 };
 
 // Reads the live machine.

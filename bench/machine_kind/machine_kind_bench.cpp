@@ -61,15 +61,18 @@ bool SameAnswer() {
     DirectMachineKind direct;
     ReadDirectMachineKind(&direct);
     const bool bUserNamespace = (buffers.flags & KELVO_KIND_USER_NAMESPACE) != 0;
+    const bool bSyscallFilter = (buffers.flags & KELVO_KIND_SYSCALL_FILTER) != 0;
     if (direct.virtualMachine != buffers.virtualMachine || direct.container != buffers.container ||
-        direct.userNamespace != bUserNamespace) {
-        std::fprintf(stderr, "KelvoGetMachineKind gives %s, %s, %d; the least reading %s, %s, %d\n",
-                     buffers.virtualMachine, buffers.container, bUserNamespace, direct.virtualMachine.c_str(),
-                     direct.container.c_str(), direct.userNamespace);
+        direct.userNamespace != bUserNamespace || direct.syscallFilter != bSyscallFilter) {
+        std::fprintf(stderr, "KelvoGetMachineKind gives %s, %s, %d, %d; the least reading %s, %s, %d, %d\n",
+                     buffers.virtualMachine, buffers.container, bUserNamespace, bSyscallFilter,
+                     direct.virtualMachine.c_str(), direct.container.c_str(), direct.userNamespace,
+                     direct.syscallFilter);
         return false;
     }
-    std::printf("Virtual machine  %s\nContainer        %s\nUser namespace   %s\n", buffers.virtualMachine,
-                buffers.container, bUserNamespace ? "yes" : "no");
+    std::printf("Virtual machine  %s\nContainer        %s\nUser namespace   %s\nSystem call filter %s\n",
+                buffers.virtualMachine, buffers.container, bUserNamespace ? "yes" : "no",
+                bSyscallFilter ? "yes" : "no");
     return true;
 }
 

@@ -69,8 +69,9 @@ int main(void) {
         printf("MAC: %s\nProcessor ID: %s\nDisk drive ID: %s\n", texts[0], texts[1], texts[2]);
         result = KelvoGetMachineKind(virtualMachine, &cbVirtualMachine, container, &cbContainer, &flags);
         if (result == KELVO_OK) {
-            printf("Virtual machine: %s\nContainer: %s\nUser namespace: %s\n", virtualMachine, container,
-                   (flags & KELVO_KIND_USER_NAMESPACE) ? "yes" : "no");
+            printf("Virtual machine: %s\nContainer: %s\nUser namespace: %s\nSystem call filter: %s\n", virtualMachine,
+                   container, (flags & KELVO_KIND_USER_NAMESPACE) ? "yes" : "no",
+                   (flags & KELVO_KIND_SYSCALL_FILTER) ? "yes" : "no");
             status = 0;
         }
     }

@@ -23,7 +23,8 @@ int main() {
         std::fprintf(stderr, "kelvo_example: KelvoGetMachineKind gave %d\n", result);
         return 1;
     }
-    std::printf("Virtual machine: %s\nContainer: %s\nUser namespace: %s\n", virtualMachine, container,
-                (flags & KELVO_KIND_USER_NAMESPACE) ? "yes" : "no");
+    std::printf("Virtual machine: %s\nContainer: %s\nUser namespace: %s\nSystem call filter: %s\n", virtualMachine,
+                container, (flags & KELVO_KIND_USER_NAMESPACE) ? "yes" : "no",
+                (flags & KELVO_KIND_SYSCALL_FILTER) ? "yes" : "no");
     return 0;
 }

@@ -20,6 +20,9 @@ namespace Kelvo
         OutOfMemory = 5,
         QueryFailed = 6,
         HashFailed = 7,
+        Internal = 8,
+        NotAFingerprint = 9,
+        KeyMismatch = 10,
     }
 
     // A sized function's result other than KELVO_OK; Message starts with the
@@ -35,7 +38,7 @@ namespace Kelvo
         // is newer than this binding).
         public int Result { get; }
 
-        // "KELVO_E_TIMEOUT", or "KELVO result 9" for a result this binding
+        // "KELVO_E_TIMEOUT", or "KELVO result 11" for a result this binding
         // does not know.
         public string ResultName
         {
@@ -53,6 +56,9 @@ namespace Kelvo
                 case KelvoResult.OutOfMemory: return "KELVO_E_OUT_OF_MEMORY";
                 case KelvoResult.QueryFailed: return "KELVO_E_QUERY_FAILED";
                 case KelvoResult.HashFailed: return "KELVO_E_HASH_FAILED";
+                case KelvoResult.Internal: return "KELVO_E_INTERNAL";
+                case KelvoResult.NotAFingerprint: return "KELVO_E_NOT_A_FINGERPRINT";
+                case KelvoResult.KeyMismatch: return "KELVO_E_KEY_MISMATCH";
                 default: return "KELVO result " + result;
             }
         }
@@ -68,6 +74,9 @@ namespace Kelvo
                 case KelvoResult.OutOfMemory: return NameOf(result) + ": memory ran out";
                 case KelvoResult.QueryFailed: return NameOf(result) + ": a fact of the machine could not be read";
                 case KelvoResult.HashFailed: return NameOf(result) + ": the platform's cryptography failed";
+                case KelvoResult.Internal: return NameOf(result) + ": the library failed unexpectedly";
+                case KelvoResult.NotAFingerprint: return NameOf(result) + ": a text is not a fingerprint";
+                case KelvoResult.KeyMismatch: return NameOf(result) + ": the fingerprints were made under different keys";
                 default: return NameOf(result) + ": a result this binding does not know";
             }
         }
@@ -94,20 +103,23 @@ namespace Kelvo
 
     // Where the identity comes from: systemd-detect-virt's identifiers of
     // the virtual machine and the container ("kvm", "docker", "none", ...),
-    // and whether the process runs in a user namespace of its own, whose
-    // user may have chosen what the identity shows.
+    // whether the process may run in a user namespace of its own, whose
+    // user may have chosen what the identity shows, and whether a system call
+    // filter may have hidden a fact.
     public sealed class MachineKind
     {
-        internal MachineKind(string virtualMachine, string container, bool userNamespace)
+        internal MachineKind(string virtualMachine, string container, bool userNamespace, bool syscallFilter)
         {
             VirtualMachine = virtualMachine;
             Container = container;
             UserNamespace = userNamespace;
+            SyscallFilter = syscallFilter;
         }
 
         public string VirtualMachine { get; }
         public string Container { get; }
         public bool UserNamespace { get; }
+        public bool SyscallFilter { get; }
     }
 
     public static class KelvoLibrary
@@ -137,8 +149,9 @@ namespace Kelvo
 
         // KELVO_KIND_SIZE: either identifier of KelvoGetMachineKind fits.
         const uint KindSize = 16;
-        // KELVO_KIND_USER_NAMESPACE.
+        // KELVO_KIND_USER_NAMESPACE, KELVO_KIND_SYSCALL_FILTER.
         const uint KindUserNamespace = 1;
+        const uint KindSyscallFilter = 2;
 
         // GetHardwareIDABuf: the first qualifying adapter's MAC address.
         public static HardwareIdentity GetHardwareId()
@@ -176,7 +189,7 @@ namespace Kelvo
             int result = KelvoGetMachineKind(virtualMachine, ref cbVirtualMachine, container, ref cbContainer, out flags);
             if (result != (int)KelvoResult.Ok) throw new KelvoException(result);
             return new MachineKind(Text(virtualMachine, cbVirtualMachine), Text(container, cbContainer),
-                                   (flags & KindUserNamespace) != 0);
+                                   (flags & KindUserNamespace) != 0, (flags & KindSyscallFilter) != 0);
         }
 
         delegate int SizedThreeTexts(byte[] a, ref uint cbA, byte[] b, ref uint cbB, byte[] c, ref uint cbC);

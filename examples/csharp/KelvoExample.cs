@@ -28,7 +28,8 @@ static class KelvoExample
         Console.Out.Write("MAC: " + identity.Mac + "\nProcessor ID: " + identity.ProcessorId + "\nDisk drive ID: " +
                           identity.DiskDriveId + "\n");
         Console.Out.Write("Virtual machine: " + kind.VirtualMachine + "\nContainer: " + kind.Container +
-                          "\nUser namespace: " + (kind.UserNamespace ? "yes" : "no") + "\n");
+                          "\nUser namespace: " + (kind.UserNamespace ? "yes" : "no") +
+                          "\nSystem call filter: " + (kind.SyscallFilter ? "yes" : "no") + "\n");
         return 0;
     }
 }

@@ -22,6 +22,7 @@ KELVO_E_QUERY_FAILED = 6
 
 # KelvoGetMachineKind's flag.
 KELVO_KIND_USER_NAMESPACE = 1
+KELVO_KIND_SYSCALL_FILTER = 2
 
 # KELVO_SIZE: DWORD on Windows, uint32_t elsewhere; 32 bits either way.
 KELVO_SIZE = ctypes.c_uint32
@@ -87,8 +88,10 @@ def main(argv):
         print(f"kelvo_example: {error}", file=sys.stderr)
         return 1
     user_namespace = "yes" if flags.value & KELVO_KIND_USER_NAMESPACE else "no"
+    syscall_filter = "yes" if flags.value & KELVO_KIND_SYSCALL_FILTER else "no"
     sys.stdout.write(f"MAC: {mac_list}\nProcessor ID: {processor_id}\nDisk drive ID: {disk_drive_id}\n"
-                     f"Virtual machine: {virtual_machine}\nContainer: {container}\nUser namespace: {user_namespace}\n")
+                     f"Virtual machine: {virtual_machine}\nContainer: {container}\nUser namespace: {user_namespace}\n"
+                     f"System call filter: {syscall_filter}\n")
     return 0
 
 

@@ -26,7 +26,8 @@ using kelvo_com::UnsignedArg;
 
 // A test's provider may watch each call and make it fail (wmi_provider.h);
 // its negative answer is the status the call returns. Writing the
-// arguments may run out of memory, which no C caller may see thrown.
+// arguments may run out of memory, or fail otherwise, which no C caller
+// may see thrown.
 template <typename MakeArgs>
 NTSTATUS AskAboutStep(PlatformStep step, MakeArgs&& makeArgs) noexcept {
     try {
@@ -35,6 +36,8 @@ NTSTATUS AskAboutStep(PlatformStep step, MakeArgs&& makeArgs) noexcept {
         return answer == E_OUTOFMEMORY ? STATUS_NO_MEMORY : static_cast<NTSTATUS>(answer);
     } catch (const std::bad_alloc&) {
         return STATUS_NO_MEMORY;
+    } catch (...) {
+        return STATUS_INTERNAL_ERROR;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/com/wbem_enumerator.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "platform/com/platform_call_seam.h"
@@ -17,6 +18,10 @@ public:
         : CStandInObject(kEnumeratorKind, IID_IEnumWbemClassObject),
           m_className(std::move(className)),
           m_objects(std::move(objects)) {}
+    CWbemEnumerator(std::string className, PendingReading reading)
+        : CStandInObject(kEnumeratorKind, IID_IEnumWbemClassObject),
+          m_className(std::move(className)),
+          m_reading(std::move(reading)) {}
 
     HRESULT STDMETHODCALLTYPE Next(LONG lTimeout, ULONG uCount, IWbemClassObject** apObjects,
                                    ULONG* puReturned) override {
@@ -50,6 +55,8 @@ private:
         }
 
         std::lock_guard<std::mutex> lock(m_mutex);
+        const HRESULT read = ReadPendingLocked(lTimeout);
+        if (read != S_OK) return read;
         ULONG handed = 0;
         while (handed < uCount && m_position + handed < m_objects.size()) {
             const size_t position = m_position + handed;
@@ -72,14 +79,43 @@ private:
         return StepResult(answer, handed == uCount ? WBEM_S_NO_ERROR : WBEM_S_FALSE);
     }
 
+    // The objects, read now where the query is still pending: S_OK, the
+    // reading's failure, or WBEM_S_TIMEDOUT when it ran out of the call's
+    // time.
+    HRESULT ReadPendingLocked(LONG lTimeout) {
+        if (FAILED(m_readingFailure)) return m_readingFailure;
+        if (!m_reading) return S_OK;
+        ReadingDeadline deadline;
+        if (lTimeout != WBEM_INFINITE) {
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lTimeout);
+        }
+        std::vector<WmiObjectData> objects;
+        const HRESULT read = m_reading(deadline, &objects);
+        if (read == WBEM_S_TIMEDOUT) return WBEM_S_TIMEDOUT;
+        m_reading = nullptr;
+        if (FAILED(read)) {
+            m_readingFailure = read;
+            return read;
+        }
+        m_objects = std::move(objects);
+        return S_OK;
+    }
+
     const std::string m_className;
-    const std::vector<WmiObjectData> m_objects;
+    std::vector<WmiObjectData> m_objects;
+    PendingReading m_reading;  // until the first Next has read
+    HRESULT m_readingFailure = S_OK;
     std::mutex m_mutex;
     size_t m_position = 0;
     int m_nextCalls = 0;
 };
 
 }  // namespace
+
+HRESULT CreatePendingWbemEnumerator(const std::string& className, PendingReading reading,
+                                    IEnumWbemClassObject** ppEnum) {
+    return MakeStandInObject<CWbemEnumerator>(WBEM_E_OUT_OF_MEMORY, ppEnum, className, std::move(reading));
+}
 
 HRESULT CreateWbemEnumerator(const std::string& className, std::vector<WmiObjectData> objects,
                              IEnumWbemClassObject** ppEnum) {

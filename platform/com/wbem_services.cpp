@@ -45,8 +45,13 @@ public:
             }
             if (!EqualsIgnoringAsciiCase(BstrView(strQueryLanguage), u"WQL")) return WBEM_E_INVALID_QUERY_TYPE;
             if (!parsed) return WBEM_E_INVALID_QUERY;
+            if ((lFlags & WBEM_FLAG_RETURN_IMMEDIATELY) != 0) {
+                // Semisynchronous, as WMI runs it: the machine is read at the
+                // first Next, within that call's timeout.
+                return StepResult(answer, CreatePendingWbemEnumerator(className, PendingQuery(className), ppEnum));
+            }
             std::vector<WmiObjectData> objects;
-            const HRESULT found = Query(className, &objects);
+            const HRESULT found = Query(className, ReadingDeadline(), &objects);
             if (FAILED(found)) return found;
             return StepResult(answer, CreateWbemEnumerator(className, std::move(objects), ppEnum));
         });
@@ -56,21 +61,35 @@ protected:
     ~CWbemServices() override = default;
 
 private:
-    // The provider's answer through this connection's state. Installing
-    // another provider (a test does) starts a connection with that one.
-    HRESULT Query(const std::string& className, std::vector<WmiObjectData>* objects) {
-        WmiProvider& provider = CurrentWmiProvider();
-        std::shared_ptr<WmiProviderConnection> connection;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_connectionOf != &provider) {
-                m_connection = provider.OpenConnection();
-                m_connectionOf = &provider;
-            }
-            connection = m_connection;
+    // The provider's side of this connection. Installing another provider
+    // (a test does) starts a connection with that one; null where the
+    // provider keeps nothing per connection.
+    std::shared_ptr<WmiProviderConnection> Connection(WmiProvider& provider) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_connectionOf != &provider) {
+            m_connection = provider.OpenConnection();
+            m_connectionOf = &provider;
         }
-        return connection != nullptr ? connection->QueryClass(className, objects)
-                                     : provider.QueryClass(className, objects);
+        return m_connection;
+    }
+
+    // The provider's answer through this connection's state.
+    HRESULT Query(const std::string& className, const ReadingDeadline& deadline, std::vector<WmiObjectData>* objects) {
+        return PendingQuery(className)(deadline, objects);
+    }
+
+    // The same, to be made now or later (by the query's enumerator): it
+    // holds the provider's side of the connection, or where the provider
+    // keeps none, the provider, which a test keeps installed while its
+    // queries run.
+    PendingReading PendingQuery(const std::string& className) {
+        WmiProvider& provider = CurrentWmiProvider();
+        std::shared_ptr<WmiProviderConnection> connection = Connection(provider);
+        return [connection, &provider, className](const ReadingDeadline& deadline,
+                                                  std::vector<WmiObjectData>* objects) {
+            return connection != nullptr ? connection->QueryClassWithin(className, deadline, objects)
+                                         : provider.QueryClass(className, objects);
+        };
     }
 
     std::mutex m_mutex;

@@ -182,4 +182,9 @@ WmiValue DeferredWmiValue(WmiDeferredValue::Compute compute) {
 
 WmiProviderConnection::~WmiProviderConnection() = default;
 
+HRESULT WmiProviderConnection::QueryClassWithin(const std::string& className, const ReadingDeadline&,
+                                                std::vector<WmiObjectData>* objects) {
+    return QueryClass(className, objects);
+}
+
 }  // namespace kelvo_com

@@ -3,7 +3,9 @@
 // answers from the machine; a test can install a scripted one instead.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -288,12 +290,24 @@ KELVO_COM_API WmiValue DeferredWmiValue(WmiDeferredValue::Compute compute);
 // so that the queries of one connection can answer from one reading of the
 // machine. It lives as long as the services object, which may be used from
 // several threads at once.
+// Until when a provider may go on reading the machine for one query: a
+// point in time, or none (as long as the reading takes).
+using ReadingDeadline = std::optional<std::chrono::steady_clock::time_point>;
+
 class KELVO_COM_API WmiProviderConnection {
 public:
     virtual ~WmiProviderConnection();
 
     // As WmiProvider::QueryClass, within this connection.
     virtual HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) = 0;
+
+    // As QueryClass, for a semisynchronous query whose first Next waits at
+    // most until the deadline: a reading that has to start again (the
+    // machine changed while it was read) stops there, giving
+    // WBEM_S_TIMEDOUT with objects as they were. A first reading is always
+    // made whole. The default ignores the deadline.
+    virtual HRESULT QueryClassWithin(const std::string& className, const ReadingDeadline& deadline,
+                                     std::vector<WmiObjectData>* objects);
 };
 
 }  // namespace kelvo_com

@@ -25,13 +25,26 @@ enum class MachineFileLook {
     Read,      // the first bytes of a regular file
     ReadLink,  // the target of a symbolic link, as written
     List,      // the names in a folder, sorted, each followed by a zero byte
+    Identity,  // what the path leads to (links followed): its file system,
+               // inode and mount, as the kernel tells them of an open file
+};
+
+// What the kernel tells of a file it opened (Identity): the file system's
+// magic number (statfs' f_type: 0x9fa0 for procfs, 0x6e736673 for nsfs),
+// the inode, and the mount it was reached through, where the kernel tells
+// that (statx' STATX_MNT_ID, since Linux 5.8).
+struct MachineFileIdentity {
+    unsigned long long fileSystem = 0;
+    unsigned long long inode = 0;
+    bool hasMountId = false;
+    unsigned long long mountId = 0;
 };
 
 // What became of a look.
 enum class MachineFileOutcome {
     Found,        // there; bytes holds what was read
     Absent,       // nothing there: no such entry, a folder on the way missing or
-                  // no folder, a link that leads nowhere or round in a loop
+                  // no folder, a link that leads nowhere
     NotReadable,  // there, but not what the look reads (a folder or a fifo to
                   // Read, no link to ReadLink, no folder to List)
     Denied,       // the kernel refused access (EACCES, EPERM)
@@ -44,12 +57,14 @@ struct MachineFileRequest {
     MachineFileLook look = MachineFileLook::Exists;
     std::string path;          // relative to the root: "proc/vz", ".dockerenv"
     std::size_t maxBytes = 0;  // for Read, ReadLink and List: how much to keep
+    bool identify = false;     // for Read: the identity too, of the very file read
 };
 
 struct MachineFileAnswer {
     MachineFileOutcome outcome = MachineFileOutcome::Absent;
     std::string bytes;         // Found: what was read, at most maxBytes
     bool truncated = false;    // Found: there was more than maxBytes
+    MachineFileIdentity identity;  // Found, for Identity and an identifying Read
     int error = 0;             // Denied, Failed: the errno, for messages
 };
 

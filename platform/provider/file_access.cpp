@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/provider/interrupted_calls.h"
 #include "platform/provider/system_call_seam.h"
 
 namespace kelvo_com {
@@ -31,29 +32,22 @@ struct FileCloser {
     }
 };
 
-// The kernel's ways of saying that a path leads to nothing this user can
-// open (see file_access.h).
-bool LeadsNowhere(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-        case ELOOP:
-        case ENAMETOOLONG:
-        case ENXIO:
-        case EACCES:
-            return true;
-        default:
-            return false;
-    }
-}
+// The kernel's ways of saying that a path leads to nothing: no such entry,
+// or a folder on the way that is none. Every other error of a call that
+// looks for a path (a refusal, a link loop, a name too long) is a failure:
+// a filter or a security module can answer any of them, and an answer it
+// made up must not hide a fact.
+bool LeadsNowhere(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // The kernel's ways of saying, as a read fails, that a file has no value.
+// ENXIO: the wwid of a SCSI disk without a Device Identification page.
 bool HasNoValue(int error) {
     switch (error) {
         case EISDIR:
         case EINVAL:
         case ENODATA:
         case EOPNOTSUPP:
+        case ENXIO:
             return true;
         default:
             return false;
@@ -70,38 +64,36 @@ std::string PathText(int folder, const char* path) {
 }
 
 // Each system call of the tree: through the test build's seam, and made
-// again when a signal interrupted it. On failure errno tells why.
+// again, a few times at most, when a signal interrupted it. On failure errno
+// tells why.
 int OpenAt(int folder, const char* path, int flags, SystemCall call = SystemCall::Open) {
-    for (;;) {
+    return RetryInterrupted([&] {
         if (const int injected = InjectedSystemCallError(call, folder, path)) {
             errno = injected;
             return -1;
         }
-        const int fd = ::openat(folder, path, flags);
-        if (fd >= 0 || errno != EINTR) return fd;
-    }
+        return ::openat(folder, path, flags);
+    });
 }
 
 ssize_t ReadSome(int fd, void* buffer, std::size_t size, int folder, const char* path) {
-    for (;;) {
+    return RetryInterrupted([&]() -> ssize_t {
         if (const int injected = InjectedSystemCallError(SystemCall::Read, folder, path)) {
             errno = injected;
             return -1;
         }
-        const ssize_t got = ::read(fd, buffer, size);
-        if (got >= 0 || errno != EINTR) return got;
-    }
+        return ::read(fd, buffer, size);
+    });
 }
 
 ssize_t ListSome(int fd, void* buffer, std::size_t size, int folder, const char* path) {
-    for (;;) {
+    return RetryInterrupted([&]() -> ssize_t {
         if (const int injected = InjectedSystemCallError(SystemCall::List, folder, path)) {
             errno = injected;
             return -1;
         }
-        const ssize_t got = ::getdents64(fd, buffer, size);
-        if (got >= 0 || errno != EINTR) return got;
-    }
+        return ::getdents64(fd, buffer, size);
+    });
 }
 
 // fstat of an open file; it fails only when the call is refused.
@@ -123,10 +115,30 @@ bool StatAt(int folder, const char* path, struct stat* info, int flags) {
     Fail("fstatat", error, folder, path);
 }
 
+// Why a file could not be opened to read, when that is no failure: it is
+// not there, the kernel keeps it from this process (product_uuid, which
+// only root may read), or it is a socket, which no one reads. Each is asked
+// of the kernel again another way, so that an error a filter made up for
+// the open is not taken for one of them: whether this process may read the
+// file is the kernel's own permission check (access(2), which knows the
+// process's user namespace and capabilities as the open does), whether it
+// is a socket what fstatat says.
+bool IsAbsentFile(int error, int folder, const char* path) {
+    if (LeadsNowhere(error)) return true;
+    if (error != EACCES && error != ENXIO) return false;
+    if (InjectedSystemCallError(SystemCall::Stat, folder, path) != 0) return false;
+    if (error == EACCES) return ::faccessat(folder, path, R_OK, 0) != 0 && errno == EACCES;
+    struct stat info;
+    return ::fstatat(folder, path, &info, 0) == 0 && S_ISSOCK(info.st_mode);
+}
+
 // Opens a file to read; -1 when it is absent.
 int OpenToRead(int folder, const char* path) {
     const int fd = OpenAt(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0 && !LeadsNowhere(errno)) Fail("openat", errno, folder, path);
+    if (fd < 0) {
+        const int error = errno;
+        if (!IsAbsentFile(error, folder, path)) Fail("openat", error, folder, path);
+    }
     return fd;
 }
 
@@ -228,7 +240,7 @@ std::vector<std::string> ListFolderAt(int folder, const char* path) {
     if (dir.fd < 0) {
         // A folder that is there but may not be listed hides what is in it:
         // that is no absence.
-        if (errno != EACCES && LeadsNowhere(errno)) return names;
+        if (LeadsNowhere(errno)) return names;
         Fail("open folder", errno, folder, path);
     }
     // The entries straight from the kernel, without the stream that

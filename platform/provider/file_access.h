@@ -20,20 +20,25 @@ namespace kelvo_com {
 // differs from what they do when the machine could not be read:
 //
 // - absence gives nothing (an empty optional, an empty list, false): the
-//   path leads nowhere (ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, ENXIO), the
-//   file is one the kernel keeps for root (EACCES on opening it, as
-//   product_uuid), something else than a regular file stands there (a
-//   folder, a fifo), or a read says the attribute has no value for this
+//   path leads nowhere (ENOENT, ENOTDIR); a file is one the kernel keeps
+//   from this process (EACCES on opening it where the kernel's permission
+//   check says the same, as for product_uuid and every user but root) or a
+//   socket (ENXIO); something else than a regular file stands there (a
+//   folder, a fifo); or a read says the attribute has no value for this
 //   device (EINVAL, ENODATA, EOPNOTSUPP, as a VPD page a disk lacks on
-//   older kernels);
-// - every other failure of a call (no descriptor left, EMFILE and ENFILE;
-//   no kernel memory, ENOMEM; a call refused by the kernel or a filter,
-//   EPERM, and a folder that may not be listed, EACCES; an I/O error, EIO;
-//   a device going away, ENODEV) throws MachineReadFailure. The query that
-//   needed the fact fails with it: a fact that could not be read is never
-//   taken for a missing one, which would report another machine.
+//   older kernels; ENXIO, as the wwid of a SCSI disk without a Device
+//   Identification page);
+// - every other failure of a call throws MachineReadFailure: no descriptor
+//   left (EMFILE, ENFILE), no kernel memory (ENOMEM), a call refused by the
+//   kernel, a security module or a filter (EPERM, and EACCES on a folder or
+//   on a file the permission check lets this process read), a link loop (ELOOP),
+//   a name too long, an I/O error (EIO), a device going away (ENODEV), a
+//   call interrupted again and again (EINTR). The query that needed the
+//   fact fails with it: a fact that could not be read is never taken for a
+//   missing one, which would report another machine.
 //
-// An interrupted call (EINTR) is made again.
+// An interrupted call (EINTR) is made again, a few times at most
+// (interrupted_calls.h).
 class MachineReadFailure : public std::runtime_error {
 public:
     MachineReadFailure(const char* call, int error, const std::string& path);

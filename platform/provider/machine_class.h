@@ -21,12 +21,14 @@ namespace kelvo_com {
 class MachineConnection;
 
 // What a fill function may read: the machine tree (shared with the deferred
-// values that read it later), the processor's CPUID, and what the query's
-// connection has read already.
+// values that read it later), the processor's CPUID, what the query's
+// connection has read already, and until when a reading that has to start
+// again may go on.
 struct MachineContext {
     std::shared_ptr<const MachineRoot> root;
     const CpuidSource& cpuid;
     MachineConnection& connection;
+    const ReadingDeadline& deadline;
 };
 
 class MachineRow {

@@ -40,10 +40,11 @@ MachineConnection::MachineConnection(const std::string& root, CpuidSource cpuid)
 
 MachineConnection::~MachineConnection() = default;
 
-std::shared_ptr<const std::vector<NetworkInterface>> MachineConnection::NetworkInterfaces() {
+std::shared_ptr<const std::vector<NetworkInterface>> MachineConnection::NetworkInterfaces(
+    const ReadingDeadline& deadline) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_interfaces) {
-        m_interfaces = std::make_shared<const std::vector<NetworkInterface>>(ReadNetworkInterfaces(*m_root));
+        m_interfaces = std::make_shared<const std::vector<NetworkInterface>>(ReadNetworkInterfaces(*m_root, deadline));
     }
     return m_interfaces;
 }
@@ -55,6 +56,11 @@ std::shared_ptr<const MachineFolder> MachineConnection::FirmwareFolder() {
 }
 
 HRESULT MachineConnection::QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) {
+    return QueryClassWithin(className, ReadingDeadline(), objects);
+}
+
+HRESULT MachineConnection::QueryClassWithin(const std::string& className, const ReadingDeadline& deadline,
+                                            std::vector<WmiObjectData>* objects) {
     if (objects == nullptr) return WBEM_E_INVALID_PARAMETER;
     const MachineClass* table = FindClass(className);
     if (table == nullptr) return WBEM_E_INVALID_CLASS;
@@ -62,7 +68,7 @@ HRESULT MachineConnection::QueryClass(const std::string& className, std::vector<
     // Nothing may leave the provider as an exception: the services object
     // above it speaks in HRESULTs.
     try {
-        const MachineContext context{m_root, m_cpuid, *this};
+        const MachineContext context{m_root, m_cpuid, *this, deadline};
         std::vector<MachineRow> rows;
         table->fill(context, *table, &rows);
 
@@ -73,6 +79,8 @@ HRESULT MachineConnection::QueryClass(const std::string& className, std::vector<
         return WBEM_S_NO_ERROR;
     } catch (const std::bad_alloc&) {
         return WBEM_E_OUT_OF_MEMORY;
+    } catch (const ReadingRanOutOfTime&) {
+        return WBEM_S_TIMEDOUT;
     } catch (const MachineReadFailure&) {
         // A fact the class needs could not be read: the query fails, rather
         // than answer for a machine without that fact.

@@ -30,9 +30,14 @@ public:
     // the class needs could not be read: file_access.h).
     // objects is replaced only on success.
     HRESULT QueryClass(const std::string& className, std::vector<WmiObjectData>* objects) override;
+    // The same, with WBEM_S_TIMEDOUT where a reading that had to start
+    // again ran past the deadline.
+    HRESULT QueryClassWithin(const std::string& className, const ReadingDeadline& deadline,
+                             std::vector<WmiObjectData>* objects) override;
 
-    // The interfaces as this connection's first network query read them.
-    std::shared_ptr<const std::vector<NetworkInterface>> NetworkInterfaces();
+    // The interfaces as this connection's first network query read them:
+    // one consistent snapshot (ReadNetworkInterfaces).
+    std::shared_ptr<const std::vector<NetworkInterface>> NetworkInterfaces(const ReadingDeadline& deadline);
 
     // The folder of the firmware's strings (sys/class/dmi/id), opened by the
     // connection's first firmware query and held for the others; not open

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/provider/file_access.h"
+#include "platform/provider/interrupted_calls.h"
 #include "platform/provider/system_call_seam.h"
 
 namespace kelvo_com {
@@ -26,7 +28,8 @@ struct Descriptor {
 
 // The calls of a look, each through the test build's seam of system calls
 // (system_call_seam.h) as the provider's other reads are, and each made
-// again when a signal interrupts it. -1 with errno set on failure.
+// again, a few times at most, when a signal interrupts it. -1 with errno set
+// on failure.
 int Stat(const std::string& path, struct stat* info) {
     if (const int injected = InjectedSystemCallError(SystemCall::Stat, AT_FDCWD, path.c_str())) {
         errno = injected;
@@ -36,25 +39,23 @@ int Stat(const std::string& path, struct stat* info) {
 }
 
 int Open(const std::string& path, int flags, SystemCall call) {
-    for (;;) {
+    return RetryInterrupted([&] {
         if (const int injected = InjectedSystemCallError(call, AT_FDCWD, path.c_str())) {
             errno = injected;
             return -1;
         }
-        const int fd = ::open(path.c_str(), flags);
-        if (fd >= 0 || errno != EINTR) return fd;
-    }
+        return ::open(path.c_str(), flags);
+    });
 }
 
 ssize_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& path) {
-    for (;;) {
+    return RetryInterrupted([&]() -> ssize_t {
         if (const int injected = InjectedSystemCallError(SystemCall::Read, AT_FDCWD, path.c_str())) {
             errno = injected;
             return -1;
         }
-        const ssize_t got = ::read(fd, buffer, size);
-        if (got >= 0 || errno != EINTR) return got;
-    }
+        return ::read(fd, buffer, size);
+    });
 }
 
 ssize_t LinkTarget(const std::string& path, char* target, std::size_t size) {
@@ -73,14 +74,13 @@ MachineFileAnswer Answer(MachineFileOutcome outcome, int error = 0) {
 }
 
 // What an errno says about the path: nothing there (a missing entry, a
-// folder on the way that is none, a link that leads nowhere or round in a
-// loop), access refused, or a failure that tells nothing about the file.
+// folder on the way that is none), access refused, or a failure that tells
+// nothing about the file (a link loop among them, which a filter can answer
+// as easily as the kernel).
 MachineFileAnswer AnswerOfError(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
-        case ELOOP:
-        case ENAMETOOLONG:
             return Answer(MachineFileOutcome::Absent);
         case EACCES:
         case EPERM:
@@ -100,7 +100,27 @@ MachineFileAnswer Found(std::string bytes, std::size_t maxBytes) {
     return answer;
 }
 
-MachineFileAnswer ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+// What the kernel tells of an open file: its file system, inode and mount.
+// false with errno set when it cannot tell.
+bool IdentifyDescriptor(int fd, const std::string& path, MachineFileIdentity* identity) {
+    if (const int injected = InjectedSystemCallError(SystemCall::Stat, AT_FDCWD, path.c_str())) {
+        errno = injected;
+        return false;
+    }
+    struct statfs filesystem;
+    struct stat info;
+    if (::fstatfs(fd, &filesystem) != 0 || ::fstat(fd, &info) != 0) return false;
+    identity->fileSystem = static_cast<unsigned long long>(filesystem.f_type);
+    identity->inode = info.st_ino;
+    struct statx extended;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &extended) == 0 && (extended.stx_mask & STATX_MNT_ID) != 0) {
+        identity->hasMountId = true;
+        identity->mountId = extended.stx_mnt_id;
+    }
+    return true;
+}
+
+MachineFileAnswer ReadRegularFile(const std::string& path, std::size_t maxBytes, bool identify) {
     // Opened without blocking, so that a fifo cannot hang the look, and
     // read only when it is a regular file.
     Descriptor file{Open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, SystemCall::Open)};
@@ -115,6 +135,8 @@ MachineFileAnswer ReadRegularFile(const std::string& path, std::size_t maxBytes)
     }
     if (::fstat(file.fd, &info) != 0) return AnswerOfError(errno);
     if (!S_ISREG(info.st_mode)) return Answer(MachineFileOutcome::NotReadable);
+    MachineFileIdentity identity;
+    if (identify && !IdentifyDescriptor(file.fd, path, &identity)) return AnswerOfError(errno);
 
     // One byte past the bound tells that there is more.
     std::string bytes;
@@ -126,7 +148,9 @@ MachineFileAnswer ReadRegularFile(const std::string& path, std::size_t maxBytes)
         if (got == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
-    return Found(std::move(bytes), maxBytes);
+    MachineFileAnswer answer = Found(std::move(bytes), maxBytes);
+    answer.identity = identity;
+    return answer;
 }
 
 MachineFileAnswer ReadLink(const std::string& path, std::size_t maxBytes) {
@@ -159,6 +183,16 @@ MachineFileAnswer ListFolder(const std::string& path, std::size_t maxBytes) {
     return Found(std::move(bytes), maxBytes);
 }
 
+MachineFileAnswer IdentityOf(const std::string& path) {
+    // O_PATH reads nothing and follows the links, procfs' own among them:
+    // proc/self/ns/user opens onto the namespace's file in nsfs.
+    Descriptor file{Open(path, O_PATH | O_CLOEXEC, SystemCall::Open)};
+    if (file.fd < 0) return AnswerOfError(errno);
+    MachineFileAnswer answer = Answer(MachineFileOutcome::Found);
+    if (!IdentifyDescriptor(file.fd, path, &answer.identity)) return AnswerOfError(errno);
+    return answer;
+}
+
 }  // namespace
 
 MachineFileAnswer LookAtMachineTree(const MachineRoot& root, const MachineFileRequest& request) {
@@ -170,11 +204,13 @@ MachineFileAnswer LookAtMachineTree(const MachineRoot& root, const MachineFileRe
             return Answer(MachineFileOutcome::Found);
         }
         case MachineFileLook::Read:
-            return ReadRegularFile(path, request.maxBytes);
+            return ReadRegularFile(path, request.maxBytes, request.identify);
         case MachineFileLook::ReadLink:
             return ReadLink(path, request.maxBytes);
         case MachineFileLook::List:
             return ListFolder(path, request.maxBytes);
+        case MachineFileLook::Identity:
+            return IdentityOf(path);
     }
     return Answer(MachineFileOutcome::Failed, EINVAL);
 }

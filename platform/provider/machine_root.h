@@ -18,6 +18,8 @@ public:
     explicit MachineRoot(std::string root);
 
     const std::string& Root() const { return m_root; }
+    // Whether the root is "/": the machine itself, not a tree of a test's.
+    bool IsLiveMachine() const { return m_root.empty(); }
 
     // The absolute path of a path relative to the root.
     std::string Path(const std::string& relative) const;

@@ -1,7 +1,11 @@
 #include "platform/provider/network_interfaces.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 
+#include "platform/provider/live_links.h"
 #include "platform/provider/machine_text.h"
 
 namespace kelvo_com {
@@ -13,8 +17,6 @@ constexpr long long kArphrdEther = 1;
 constexpr long long kAddressRandom = 1;
 constexpr unsigned long long kIffUp = 0x1;
 const char kNetFolder[] = "sys/class/net";
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
@@ -36,7 +38,18 @@ NetworkInterface NetworkInterfaceFromTexts(const std::string& name, const Interf
     return nic;
 }
 
-std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root) {
+namespace {
+
+void SortByIndex(std::vector<NetworkInterface>* nics) {
+    std::sort(nics->begin(), nics->end(), [](const NetworkInterface& a, const NetworkInterface& b) {
+        if (a.index.has_value() != b.index.has_value()) return a.index.has_value();
+        if (a.index && *a.index != *b.index) return *a.index < *b.index;
+        return a.name < b.name;
+    });
+}
+
+// A test's machine tree, from its files.
+std::vector<NetworkInterface> ReadTreeInterfaces(const MachineRoot& root) {
     std::vector<NetworkInterface> nics;
     const MachineFolder net = root.Folder(kNetFolder);
     for (const std::string& name : net.List()) {
@@ -57,11 +70,64 @@ std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root) {
             return std::nullopt;
         }));
     }
-    std::sort(nics.begin(), nics.end(), [](const NetworkInterface& a, const NetworkInterface& b) {
-        if (a.index.has_value() != b.index.has_value()) return a.index.has_value();
-        if (a.index && *a.index != *b.index) return *a.index < *b.index;
-        return a.name < b.name;
-    });
+    return nics;
+}
+
+// The flags as sysfs writes them ("0x1003").
+std::string FlagsText(unsigned flags) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", flags);
+    return text;
+}
+
+// The live machine's interfaces from one dump, with what only sysfs tells
+// (who chose an address) read for the interfaces that show one, under the
+// same rules as a tree's texts.
+std::vector<NetworkInterface> InterfacesOfLinks(const MachineRoot& root, const std::vector<LiveLink>& links) {
+    std::vector<NetworkInterface> nics;
+    nics.reserve(links.size());
+    for (const LiveLink& link : links) {
+        nics.push_back(NetworkInterfaceFromTexts(link.name, [&](InterfaceText which) -> std::optional<std::string> {
+            switch (which) {
+                case InterfaceText::Ifindex: return std::to_string(link.index);
+                case InterfaceText::Type: return std::to_string(link.type);
+                case InterfaceText::Master: return link.hasMaster ? std::optional<std::string>(std::string()) : std::nullopt;
+                case InterfaceText::Flags: return FlagsText(link.flags);
+                case InterfaceText::AddrAssignType:
+                    return root.ReadText(JoinPath(JoinPath(kNetFolder, link.name), "addr_assign_type"));
+                case InterfaceText::Address: return link.address;
+            }
+            return std::nullopt;
+        }));
+    }
+    return nics;
+}
+
+bool IsPast(const ReadingDeadline& deadline) {
+    return deadline && std::chrono::steady_clock::now() >= *deadline;
+}
+
+std::vector<NetworkInterface> ReadLiveInterfaces(const MachineRoot& root, const ReadingDeadline& deadline) {
+    for (int reading = 1;; ++reading) {
+        // The watch begins before the dump: a change during the dump or the
+        // sysfs reads after it shows, and the reading starts again.
+        const LinkChangeWatch watch;
+        if (const std::optional<std::vector<LiveLink>> links = DumpLiveLinks()) {
+            std::vector<NetworkInterface> nics = InterfacesOfLinks(root, *links);
+            if (!watch.SawChange()) return nics;
+        }
+        if (deadline ? IsPast(deadline) : reading >= kMostLinkReadings) {
+            if (deadline) throw ReadingRanOutOfTime();
+            throw MachineReadFailure("reading the links", EAGAIN, "rtnetlink (the links kept changing)");
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root, const ReadingDeadline& deadline) {
+    std::vector<NetworkInterface> nics = root.IsLiveMachine() ? ReadLiveInterfaces(root, deadline) : ReadTreeInterfaces(root);
+    SortByIndex(&nics);
     return nics;
 }
 
@@ -80,7 +146,7 @@ std::optional<std::string> WindowsMacAddress(const NetworkInterface& nic) {
         if (i % 3 == 2) {
             if (text[i] != ':') return std::nullopt;
         } else {
-            if (!IsHexDigit(text[i])) return std::nullopt;
+            if (!IsAsciiHexDigit(text[i])) return std::nullopt;
             if (text[i] != '0') allZero = false;
         }
     }

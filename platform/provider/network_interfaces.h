@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/com/com_export.h"
+#include "platform/com/wmi_provider.h"
 #include "platform/provider/machine_root.h"
 
 namespace kelvo_com {
@@ -48,8 +49,20 @@ using InterfaceTextSource = std::function<std::optional<std::string>(InterfaceTe
 KELVO_COM_API NetworkInterface NetworkInterfaceFromTexts(const std::string& name, const InterfaceTextSource& source);
 
 // Every interface, by interface index; those whose index cannot be read
-// come last, by name.
-std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root);
+// come last, by name. The interfaces are a set that existed at one instant:
+// on the live machine one rtnetlink dump with no change of any link from
+// before it to after the reading of what only sysfs tells (see
+// live_links.h), read again while a change came between; a machine tree
+// (a test's, which nothing changes) is read from its files. Throws
+// ReadingRanOutOfTime where the machine kept changing past the deadline,
+// and without a deadline MachineReadFailure after kMostLinkReadings.
+std::vector<NetworkInterface> ReadNetworkInterfaces(const MachineRoot& root, const ReadingDeadline& deadline);
+
+// How often a reading without a deadline starts again before it fails.
+inline constexpr int kMostLinkReadings = 200;
+
+// A reading that had to start again went on past its deadline.
+struct ReadingRanOutOfTime {};
 
 // ARPHRD_ETHER: wired Ethernet, Wi-Fi and the virtual Ethernet kinds.
 bool IsEthernetType(const NetworkInterface& nic);

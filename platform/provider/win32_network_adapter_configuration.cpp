@@ -11,7 +11,7 @@ namespace kelvo_com {
 namespace {
 
 void FillConfigurations(const MachineContext& context, const MachineClass& table, std::vector<MachineRow>* rows) {
-    const std::shared_ptr<const std::vector<NetworkInterface>> nics = context.connection.NetworkInterfaces();
+    const std::shared_ptr<const std::vector<NetworkInterface>> nics = context.connection.NetworkInterfaces(context.deadline);
     rows->reserve(nics->size());
     for (const NetworkInterface& nic : *nics) {
         MachineRow& row = table.AddRow(rows);

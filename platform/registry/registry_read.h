@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/machine_platform.h"
-#include "platform/registry/scoped_registry_key.h"
+#include "platform/platform_handles.h"
 
 using RegistryString = std::basic_string<WCHAR>;
 

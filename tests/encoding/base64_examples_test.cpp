@@ -6,6 +6,7 @@
 
 #include "encoding/base64_coder.h"
 #include "encoding/base64_encode.h"
+#include "encoding/base64_values.h"
 #include "tests/encoding/reference_base64.h"
 
 namespace {
@@ -20,6 +21,25 @@ static_assert(std::is_same_v<decltype(Base64Alphabet), const char[64]>, "the alp
 TEST(Base64AlphabetTest, IsTheTableOfRfc4648) {
     const std::string expected = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     EXPECT_EQ(std::string(Base64Alphabet, 64), expected);
+}
+
+// The way back: every character of the encoder's alphabet, and of Base64url's
+// with "-" and "_" in place of "+" and "/", gives its value; no other byte
+// has one in that alphabet.
+TEST(Base64AlphabetTest, EachCharacterGivesBackItsValueAndNoOtherByteHasOne) {
+    for (const Base64Form form : {Base64Form::Standard, Base64Form::Url}) {
+        std::string alphabet(Base64Alphabet, 64);
+        if (form == Base64Form::Url) {
+            alphabet[62] = '-';
+            alphabet[63] = '_';
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            const std::size_t at = alphabet.find(c);
+            EXPECT_EQ(at == std::string::npos ? -1 : static_cast<int>(at), Base64Value(c, form))
+                << "byte " << byte << (form == Base64Form::Url ? " in Base64url" : " in Base64");
+        }
+    }
 }
 
 struct Example {

@@ -197,4 +197,112 @@ TEST_F(ExceptionThroughExportTest, SizedExportsReportEveryFailedAllocation) {
     }
 }
 
+// An exception of another kind than memory, thrown from wherever the
+// library allocates (as a fault of its own would throw one), stays inside
+// the library whatever kind of export it meets: a sized one gives
+// KELVO_E_INTERNAL with nothing written, an original one 0 with nothing
+// written; neither gives success for a call that broke off, and COM on the
+// thread is left as it was.
+TEST_F(ExceptionThroughExportTest, AnExceptionOfAnotherKindIsANamedFailure) {
+    kelvo_test::AddFirmware(provider, "LENOVO", "ThinkPad");
+    provider.DeclareClass("Win32_ComputerSystemProduct");
+    provider.SetRegistryValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Cryptography", "MachineGuid",
+                              u"3d1219c7c4c5404aaa1f6d2a48adfda4");
+    static const char kKey[] = "an application's key of some length";
+    struct Buffers {
+        std::vector<char> texts[3] = {std::vector<char>(kSize, kFill), std::vector<char>(kSize, kFill),
+                                      std::vector<char>(kSize, kFill)};
+        KELVO_SIZE sizes[3] = {kSize, kSize, kSize};
+        unsigned flags = 0xA5A5A5A5u;
+        bool Untouched() const {
+            for (const std::vector<char>& text : texts) {
+                if (text != std::vector<char>(kSize, kFill)) return false;
+            }
+            return flags == 0xA5A5A5A5u;
+        }
+    };
+    struct Kind {
+        const char* name;
+        bool sized;
+        std::function<int(Buffers&)> call;
+    };
+    const Kind kinds[] = {
+        {"an original (GetHardwareIDAEx)", false,
+         [](Buffers& b) { return GetHardwareIDAEx(b.texts[0].data(), b.texts[1].data(), b.texts[2].data()); }},
+        {"a sized one (GetHardwareIDAExBuf)", true,
+         [](Buffers& b) {
+             return GetHardwareIDAExBuf(b.texts[0].data(), &b.sizes[0], b.texts[1].data(), &b.sizes[1],
+                                        b.texts[2].data(), &b.sizes[2]);
+         }},
+        {"the machine kind", true,
+         [](Buffers& b) {
+             return KelvoGetMachineKind(b.texts[0].data(), &b.sizes[0], b.texts[1].data(), &b.sizes[1], &b.flags);
+         }},
+        {"the fingerprint", true,
+         [](Buffers& b) { return KelvoGetFingerprint(kKey, sizeof kKey - 1, b.texts[0].data(), &b.sizes[0]); }},
+    };
+    int nInternal = 0;  // sized calls that gave KELVO_E_INTERNAL
+    for (const Kind& kind : kinds) {
+        Buffers whole;
+        ASSERT_EQ(kind.sized ? KELVO_OK : 1, kind.call(whole)) << kind.name;
+        int nFailed = 0;
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE(std::string(kind.name) + ", allocation " + std::to_string(n));
+            Buffers buffers;
+            int result = -1;
+            bool bThrewMemory = false;
+            bool bThrewOther = false;
+            {
+                kelvo_test::ScopedAllocationFailure failure(n, kelvo_test::AllocationFailure::OtherException);
+                try {
+                    result = kind.call(buffers);
+                } catch (const std::bad_alloc&) {
+                    bThrewMemory = true;
+                } catch (...) {
+                    bThrewOther = true;
+                }
+            }
+            const bool delivered = kelvo_test::AllocationFailureDelivered();
+            ASSERT_FALSE(bThrewOther) << "an exception of another kind left the library";
+            // The string class allocates without exceptions, so to it any
+            // failure is memory: an original then passes its documented
+            // CMemoryException on (Linux), with nothing written.
+            ASSERT_FALSE(bThrewMemory && kind.sized) << "an exception left a sized export";
+            if (bThrewMemory) {
+                EXPECT_TRUE(buffers.Untouched()) << "nothing written";
+                continue;
+            }
+            EXPECT_EQ(0, kelvo_com::CurrentApartment().initCount);
+            EXPECT_EQ(0, kelvo_com::LiveObjectCount()) << provider.JournalText();
+            if (!delivered) {
+                EXPECT_EQ(kind.sized ? KELVO_OK : 1, result) << "past the last allocation the call runs to its end";
+                break;
+            }
+            // A failure the platform's stand-in met is its error code, which
+            // the call reports as a connection or query that failed (an
+            // original leaves that text empty); one the string class met is
+            // memory; one in the library's own code is the edge's.
+            if (kind.sized) {
+                if (result == KELVO_OK) {
+                    EXPECT_TRUE(buffers.texts[0] == whole.texts[0] && buffers.texts[1] == whole.texts[1] &&
+                                buffers.texts[2] == whole.texts[2])
+                        << "a call that reports success gives the whole texts";
+                } else {
+                    EXPECT_TRUE(buffers.Untouched()) << "nothing written, result " << result;
+                }
+                if (result != KELVO_OK) ++nFailed;
+                if (result == KELVO_E_INTERNAL) ++nInternal;
+            } else {
+                ASSERT_TRUE(result == 0 || result == 1) << result;
+                if (result == 0) {
+                    EXPECT_TRUE(buffers.Untouched()) << "nothing written";
+                    ++nFailed;
+                }
+            }
+        }
+        EXPECT_GT(nFailed, 0) << kind.name << ": no failure was delivered";
+    }
+    EXPECT_GT(nInternal, 0) << "no exception of another kind reached the edge";
+}
+
 }  // namespace

@@ -109,48 +109,60 @@ TEST_F(HardwareIdTest, ANullBufferGivesZeroBeforeAnythingIsTouched) {
     EXPECT_TRUE(m_provider.Calls().empty()) << "COM is not touched: " << m_provider.JournalText();
 }
 
-TEST_F(HardwareIdTest, ALongDiskIdentifierKeepsItsLineFeeds) {
-    ScriptMachine(m_provider, kLongDisk);
-    Buffers a;
-    ASSERT_EQ(1, GetHardwareIDA(a.mac.data(), a.processor.data(), a.disk.data()));
-    EXPECT_STREQ(kLongDiskBase64, a.disk.data());
-}
-
-TEST_F(HardwareIdTest, ValuesNotFoundAreEmptyTexts) {
-    // No adapter qualifies, the processor query finds nothing, the disk query
-    // is refused: the call still succeeds.
-    kelvo_test::AddAdapters(m_provider, {{kMacA, false}});
-    kelvo_test::AddProcessors(m_provider, {});
-    kelvo_test::AddDisks(m_provider, {kDisk});
-    m_provider.FailExecQuery("Win32_DiskDrive", WBEM_E_ACCESS_DENIED);
-    for (BufferExport function : {&GetHardwareIDA, &GetHardwareIDAEx}) {
-        Buffers b;
-        ASSERT_EQ(1, function(b.mac.data(), b.processor.data(), b.disk.data()));
-        EXPECT_STREQ("", b.mac.data());
-        EXPECT_STREQ("", b.processor.data());
-        EXPECT_STREQ("", b.disk.data());
+// What each query gives is its text: the last processor's identifier and
+// the last disk's, encoded; a value not found, or a query refused, an
+// empty text, and the call still succeeds; a walk that fails part way
+// keeps what it read before.
+TEST_F(HardwareIdTest, EachQueryGivesItsTextOrAnEmptyOne) {
+    struct Row {
+        const char* name;
+        std::function<void(ScriptedProvider&)> script;
+        std::string mac;  // GetHardwareIDA's; GetHardwareIDAEx's MAC list is every adapter's
+        const char* processor;
+        const char* disk;
+    };
+    const std::string kList = std::string(kMacA) + ";;;" + kMacB;
+    const Row rows[] = {
+        {"a long disk identifier keeps its line feeds",
+         [](ScriptedProvider& p) { ScriptMachine(p, kLongDisk); }, kMacA, kProcessorBase64, kLongDiskBase64},
+        {"values not found and a refused query",
+         [](ScriptedProvider& p) {
+             kelvo_test::AddAdapters(p, {{kMacA, false}});
+             kelvo_test::AddProcessors(p, {});
+             kelvo_test::AddDisks(p, {kDisk});
+             p.FailExecQuery("Win32_DiskDrive", WBEM_E_ACCESS_DENIED);
+         },
+         "", "", ""},
+        {"every query failing",
+         [](ScriptedProvider& p) {
+             ScriptMachine(p);
+             for (const char* name : {"Win32_Processor", "Win32_DiskDrive", "Win32_NetworkAdapterConfiguration"}) {
+                 p.FailExecQuery(name, WBEM_E_FAILED);
+             }
+         },
+         "", "", ""},
+        {"a walk failing after the first processor",
+         [](ScriptedProvider& p) {
+             ScriptMachine(p);
+             p.FailNext("Win32_Processor", 2, WBEM_E_FAILED);
+         },
+         kMacA, kOtherProcessorBase64, kDiskBase64},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedProvider provider;
+        row.script(provider);
+        ScopedProviderInstall install(provider);
+        for (BufferExport function : {&GetHardwareIDA, &GetHardwareIDAEx}) {
+            Buffers b;
+            ASSERT_EQ(1, function(b.mac.data(), b.processor.data(), b.disk.data()));
+            const bool list = function == &GetHardwareIDAEx && !row.mac.empty();
+            EXPECT_EQ(list ? kList : row.mac, b.mac.data());
+            EXPECT_STREQ(row.processor, b.processor.data());
+            EXPECT_STREQ(row.disk, b.disk.data());
+        }
+        EXPECT_TRUE(provider.NothingHeld()) << provider.JournalText();
     }
-}
-
-TEST_F(HardwareIdTest, EveryQueryFailingStillSucceedsWithEmptyTexts) {
-    ScriptMachine(m_provider);
-    for (const char* name : {"Win32_Processor", "Win32_DiskDrive", "Win32_NetworkAdapterConfiguration"}) {
-        m_provider.FailExecQuery(name, WBEM_E_FAILED);
-    }
-    Buffers b;
-    ASSERT_EQ(1, GetHardwareIDA(b.mac.data(), b.processor.data(), b.disk.data()));
-    EXPECT_STREQ("", b.mac.data());
-    EXPECT_STREQ("", b.processor.data());
-    EXPECT_STREQ("", b.disk.data());
-}
-
-TEST_F(HardwareIdTest, AWalkFailingAfterTheFirstProcessorKeepsItsValue) {
-    ScriptMachine(m_provider);
-    m_provider.FailNext("Win32_Processor", 2, WBEM_E_FAILED);
-    Buffers b;
-    ASSERT_EQ(1, GetHardwareIDA(b.mac.data(), b.processor.data(), b.disk.data()));
-    EXPECT_STREQ(kOtherProcessorBase64, b.processor.data());
-    EXPECT_STREQ(kDiskBase64, b.disk.data());
 }
 
 TEST_F(HardwareIdTest, AFailedConnectionLeavesEveryOutputUnchanged) {
@@ -207,6 +219,53 @@ TEST_F(HardwareIdTest, StringExportEncodesTheCallersTextWhenAQueryWritesNothing)
     CString strEmpty;
     ASSERT_EQ(1, GetHardwareID(strMac, strEmpty, strDisk));
     EXPECT_TRUE(strEmpty.IsEmpty());
+}
+
+// The queries write into the caller's strings as they stand, so one string
+// passed for two or three texts is written by each of its queries in turn:
+// processor, then disk, then MAC, each encoded text replaced by the next
+// value found.
+TEST_F(HardwareIdTest, OneStringPassedTwiceIsWrittenByEachOfItsQueries) {
+    enum Slots { kAllThree, kProcessorAndDisk, kMacAndDisk };
+    struct Row {
+        const char* name;
+        Slots slots;
+        bool adapterQualifies;
+        bool diskFound;
+        const char* shared;  // the string passed more than once
+        const char* single;  // the other one, where there is one
+    };
+    const Row rows[] = {
+        {"one string for all three", kAllThree, true, true, kMacA, nullptr},
+        {"one string for all three, no adapter qualifying", kAllThree, false, true, kDiskBase64, nullptr},
+        // The processor's text, encoded, stands for the disk's and is encoded
+        // again.
+        {"one string for all three, no adapter and no disk", kAllThree, false, false,
+         "UWtaRlFrWkNSa1l3TURBNU1EWkZPUT09", nullptr},
+        {"the processor's string for the disk too", kProcessorAndDisk, true, true, kDiskBase64, kMacA},
+        {"the MAC's string for the disk too", kMacAndDisk, true, true, kMacA, kProcessorBase64},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedProvider provider;
+        kelvo_test::AddAdapters(provider, {{kMacA, row.adapterQualifies}});
+        kelvo_test::AddProcessors(provider, {kProcessor});
+        kelvo_test::AddDisks(provider, row.diskFound ? std::vector<std::string>{kDisk} : std::vector<std::string>{});
+        ScopedProviderInstall install(provider);
+        CString shared("the caller's text");
+        CString single("the caller's other text");
+        int result = 0;
+        switch (row.slots) {
+            case kAllThree: result = GetHardwareID(shared, shared, shared); break;
+            case kProcessorAndDisk: result = GetHardwareID(single, shared, shared); break;
+            case kMacAndDisk: result = GetHardwareID(shared, single, shared); break;
+        }
+        ASSERT_EQ(1, result);
+        EXPECT_STREQ(row.shared, static_cast<LPCSTR>(shared));
+        if (row.single != nullptr) {
+            EXPECT_STREQ(row.single, static_cast<LPCSTR>(single));
+        }
+    }
 }
 
 }  // namespace

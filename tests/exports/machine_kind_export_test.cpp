@@ -47,7 +47,9 @@ void ScriptGuest(ScriptedProvider& provider, bool dockerFile = true) {
     kelvo_test::AddFirmware(provider, "Microsoft Corporation", "Virtual Machine");
     provider.AddObject("Win32_ComputerSystemProduct").Set("Version", kelvo_test::WmiValue::Utf8("Hyper-V UEFI Release v4.1"));
     if (dockerFile) provider.AddFile(".dockerenv", "");
-    provider.AddLink("proc/self/ns/user", "user:[4026532851]");
+    kelvo_com::MachineFileIdentity another = kelvo_test::FirstUserNamespace();
+    another.inode = 4026532851u;
+    provider.SetFileIdentity("proc/self/ns/user", another);
 }
 
 class MachineKindExportTest : public ::testing::Test {
@@ -198,6 +200,98 @@ TEST_F(MachineKindExportTest, EachFailureHasItsResultAndWritesNothing) {
         EXPECT_EQ((std::array<KELVO_SIZE, 2>{kBufferSize, kBufferSize}), call.sizes);
         EXPECT_TRUE(provider.NothingHeld()) << provider.JournalText();
         EXPECT_EQ(0, kelvo_com::CurrentApartment().initCount);
+    }
+}
+
+// Each flag is clear only where procfs itself proves it: the first user
+// namespace's file reached through procfs' own link, and a status of
+// procfs' own that shows no filter. Each row takes one step of the proof
+// away, or fakes it as a user of a namespace of their own could.
+TEST(MachineKindFlagsTest, AreClearOnlyWhereProcfsProvesIt) {
+    using kelvo_com::MachineFileIdentity;
+    using kelvo_test::FirstUserNamespace;
+    using kelvo_test::OnProcfs;
+    constexpr unsigned kUser = KELVO_KIND_USER_NAMESPACE;
+    constexpr unsigned kFilter = KELVO_KIND_SYSCALL_FILTER;
+    const auto withoutMountIds = [](MachineFileIdentity identity) {
+        identity.hasMountId = false;
+        identity.mountId = 0;
+        return identity;
+    };
+    // A status of procfs' own that says this.
+    const auto status = [](ScriptedProvider& p, const char* text) {
+        p.AddFile("proc/self/status", text);
+        p.SetFileIdentity("proc/self/status", OnProcfs(4102));
+    };
+    struct FlagRow {
+        const char* name;
+        std::function<void(ScriptedProvider&)> arrange;
+        unsigned flags;
+    };
+    const FlagRow rows[] = {
+        {"proved", [](ScriptedProvider&) {}, 0},
+        {"a filter", [&](ScriptedProvider& p) { status(p, "Seccomp:\t2\nSeccomp_filters:\t1\n"); }, kFilter},
+        {"the strict mode", [&](ScriptedProvider& p) { status(p, "Seccomp:\t1\n"); }, kFilter},
+        {"a kernel without seccomp", [&](ScriptedProvider& p) { status(p, "Name:\tkelvo\n"); }, 0},
+        {"a status of a tmpfs over proc",
+         [](ScriptedProvider& p) {
+             p.SetFileIdentity("proc/self/status", MachineFileIdentity{0x01021994, 7, true, 40});
+         },
+         kFilter},
+        {"a status of procfs bound over the file",
+         [](ScriptedProvider& p) { p.SetFileIdentity("proc/self/status", OnProcfs(4102, 41)); }, kFilter},
+        {"no status", [](ScriptedProvider& p) { p.AddFolder("proc/self/status"); }, kFilter},
+        {"a tmpfs at proc",
+         [](ScriptedProvider& p) { p.SetFileIdentity("proc", MachineFileIdentity{0x01021994, 1, true, 40}); },
+         kUser | kFilter},
+        {"no proc", [](ScriptedProvider& p) { p.AddFile("proc", ""); }, kUser | kFilter},
+        {"a link faked on a tmpfs",
+         [](ScriptedProvider& p) {
+             p.SetFileIdentity("proc/self/ns/user", MachineFileIdentity{0x01021994, 0xEFFFFFFDu, true, 40});
+         },
+         kUser},
+        {"another user namespace",
+         [&](ScriptedProvider& p) {
+             MachineFileIdentity another = FirstUserNamespace();
+             another.inode = 4026532851u;
+             p.SetFileIdentity("proc/self/ns/user", another);
+         },
+         kUser},
+        {"no user namespace's file", [](ScriptedProvider& p) { p.AddFolder("proc/self/ns/user"); }, kUser},
+        // The first namespace's file, reached through a mount of this
+        // namespace's: bound over the link, or in a folder over proc/self/ns.
+        {"the first namespace's file bound over the link",
+         [](ScriptedProvider& p) { p.SetFileIdentity("proc/self/ns/user", FirstUserNamespace(22)); }, kUser},
+        {"a mountinfo that cannot be read", [](ScriptedProvider& p) { p.AddFolder("proc/self/mountinfo"); }, kUser},
+        {"a mountinfo not of procfs",
+         [](ScriptedProvider& p) { p.SetFileIdentity("proc/self/mountinfo", OnProcfs(4101, 41)); }, kUser},
+        {"a mountinfo not to be read",
+         [](ScriptedProvider& p) {
+             p.AddFile("proc/self/mountinfo", "x 1 0:1\n");
+             p.SetFileIdentity("proc/self/mountinfo", OnProcfs(4101));
+         },
+         kUser},
+        // Before Linux 5.8 the kernel tells no mounts: procfs and nsfs are
+        // then all there is.
+        {"a kernel that tells no mounts",
+         [&](ScriptedProvider& p) {
+             for (const char* path : {"proc", "proc/self/mountinfo", "proc/self/status"}) {
+                 MachineFileIdentity identity = OnProcfs(1);
+                 p.SetFileIdentity(path, withoutMountIds(identity));
+             }
+             p.SetFileIdentity("proc/self/ns/user", withoutMountIds(FirstUserNamespace()));
+         },
+         0},
+    };
+    for (const FlagRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedProvider provider;
+        kelvo_test::AddFirmware(provider, "LENOVO", "ThinkPad");
+        row.arrange(provider);
+        ScopedProviderInstall install(provider);
+        KindCall call;
+        ASSERT_EQ(KELVO_OK, call.Run());
+        EXPECT_EQ(row.flags, call.flags);
     }
 }
 

@@ -193,17 +193,22 @@ void ScriptedProvider::SetRegistryValue(const std::string& keyPath, const std::s
 
 void ScriptedProvider::AddFile(const std::string& path, const std::string& bytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_entries[path] = ScriptedEntry{EntryKind::File, bytes};
+    m_entries[path] = ScriptedEntry{EntryKind::File, bytes, {}};
 }
 
 void ScriptedProvider::AddFolder(const std::string& path) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_entries[path] = ScriptedEntry{EntryKind::Folder, std::string()};
+    m_entries[path] = ScriptedEntry{EntryKind::Folder, std::string(), {}};
 }
 
 void ScriptedProvider::AddLink(const std::string& path, const std::string& target) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_entries[path] = ScriptedEntry{EntryKind::Link, target};
+    m_entries[path] = ScriptedEntry{EntryKind::Link, target, {}};
+}
+
+void ScriptedProvider::SetFileIdentity(const std::string& path, const kelvo_com::MachineFileIdentity& identity) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.at(path).identity = identity;
 }
 
 void ScriptedProvider::SetCpuidLeaf(uint32_t leaf, const CpuidRegisters& registers) {
@@ -227,8 +232,10 @@ kelvo_com::MachineFileAnswer ScriptedProvider::LookAtFile(const kelvo_com::Machi
     if (found == m_entries.end()) return answer;  // absent
     const ScriptedEntry& entry = found->second;
     answer.outcome = MachineFileOutcome::Found;
+    if (request.look == MachineFileLook::Identity || request.identify) answer.identity = entry.identity;
     switch (request.look) {
         case MachineFileLook::Exists:
+        case MachineFileLook::Identity:
             break;
         case MachineFileLook::Read:
             if (entry.kind != EntryKind::File) answer.outcome = MachineFileOutcome::NotReadable;

@@ -129,6 +129,10 @@ public:
     void AddFile(const std::string& path, const std::string& bytes);
     void AddFolder(const std::string& path);
     void AddLink(const std::string& path, const std::string& target);
+    // What the kernel tells of the file at an existing path (its file system,
+    // inode, mount), for an Identity look and an identifying Read; an entry
+    // not given one tells zeros.
+    void SetFileIdentity(const std::string& path, const kelvo_com::MachineFileIdentity& identity);
     // A CPUID leaf; the machine has no other (and no CPUID without any).
     void SetCpuidLeaf(uint32_t leaf, const CpuidRegisters& registers);
 
@@ -233,6 +237,7 @@ private:
     struct ScriptedEntry {
         EntryKind kind;
         std::string bytes;  // a file's bytes, a link's target
+        kelvo_com::MachineFileIdentity identity;
     };
     std::map<std::string, ScriptedEntry> m_entries;
     std::map<uint32_t, CpuidRegisters> m_cpuid;

@@ -34,4 +34,21 @@ bool UnderEmulator();
 // The words as one line for sh -c, each quoted.
 std::string ShellLine(const std::vector<std::string>& words);
 
+// A program that runs beside the test, its output thrown away, in a
+// process group of its own: Stop (or the end of the object) ends the group,
+// what the program started included, and waits for it.
+class BackgroundCommand {
+public:
+    explicit BackgroundCommand(const std::vector<std::string>& argv);
+    ~BackgroundCommand() { Stop(); }
+    BackgroundCommand(const BackgroundCommand&) = delete;
+    BackgroundCommand& operator=(const BackgroundCommand&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    void Stop();
+
+private:
+    int m_pid = -1;
+};
+
 }  // namespace kelvo_test

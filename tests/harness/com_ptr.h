@@ -1,44 +1,24 @@
-// Owns one COM interface reference and releases it on every way out of a
-// scope. Used for locals and temporaries.
+// An owner of one COM interface reference for the tests' locals and
+// temporaries: the platform's UniqueHandle, releasing the reference.
 #pragma once
 
+#include "platform/unique_handle.h"
 #include "platform/wmi_platform.h"
 
+namespace com_ptr_detail {
+
 template <typename T>
-class ComPtr {
+void ReleaseInterface(T* pInterface) {
+    pInterface->Release();
+}
+
+}  // namespace com_ptr_detail
+
+template <typename T>
+class ComPtr : public UniqueHandle<T*, com_ptr_detail::ReleaseInterface<T>> {
 public:
-    ComPtr() = default;
-    ~ComPtr() { Reset(); }
-
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-
-    T* Get() const { return m_p; }
-    T* operator->() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-
-    // For an out-parameter: releases what is held and hands out the slot.
-    T** Receive() {
-        Reset();
-        return &m_p;
-    }
-    void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
-
+    using UniqueHandle<T*, com_ptr_detail::ReleaseInterface<T>>::UniqueHandle;
+    void** ReceiveVoid() { return reinterpret_cast<void**>(this->Receive()); }
     // Gives the reference away without releasing it.
-    T* Detach() {
-        T* p = m_p;
-        m_p = nullptr;
-        return p;
-    }
-
-    void Reset() {
-        if (m_p != nullptr) {
-            T* p = m_p;
-            m_p = nullptr;
-            p->Release();
-        }
-    }
-
-private:
-    T* m_p = nullptr;
+    T* Detach() { return this->Release(); }
 };

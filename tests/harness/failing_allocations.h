@@ -7,10 +7,15 @@
 
 namespace kelvo_test {
 
+// What the failing call of operator new throws: std::bad_alloc, or an
+// exception of another kind (std::length_error), as a fault of the code
+// would throw one from wherever it allocates.
+enum class AllocationFailure { OutOfMemory, OtherException };
+
 // From now on, the nth call of operator new on this thread (counted from 1)
-// throws std::bad_alloc, and every later one succeeds again. 0 disarms and
-// keeps what the two functions below report.
-void FailNthAllocation(long n);
+// throws, and every later one succeeds again. 0 disarms and keeps what the
+// two functions below report.
+void FailNthAllocation(long n, AllocationFailure failure = AllocationFailure::OutOfMemory);
 
 // Calls of operator new on this thread since the last FailNthAllocation.
 long AllocationsSinceArmed();
@@ -32,7 +37,9 @@ public:
 // Arms a failure for one scope and disarms it when the scope ends.
 class ScopedAllocationFailure {
 public:
-    explicit ScopedAllocationFailure(long n) { FailNthAllocation(n); }
+    explicit ScopedAllocationFailure(long n, AllocationFailure failure = AllocationFailure::OutOfMemory) {
+        FailNthAllocation(n, failure);
+    }
     ~ScopedAllocationFailure() { FailNthAllocation(0); }
     ScopedAllocationFailure(const ScopedAllocationFailure&) = delete;
     ScopedAllocationFailure& operator=(const ScopedAllocationFailure&) = delete;

@@ -2,6 +2,7 @@
 #include "tests/harness/failing_malloc.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <errno.h>
 #include <stdatomic.h>
 #include <stddef.h>
@@ -43,13 +44,31 @@ void* malloc(size_t size) { return Refused() ? NULL : __libc_malloc(size); }
 
 void* calloc(size_t count, size_t size) { return Refused() ? NULL : __libc_calloc(count, size); }
 
+/* The secret to look for in every block given back, and how many blocks
+   held it as they went. */
+static const char* g_secret;
+static size_t g_secretLength;
+static atomic_long g_secretsGivenBack;
+
+static void LookForSecret(void* block) {
+    if (block == NULL || g_secretLength == 0) return;
+    if (memmem(block, malloc_usable_size(block), g_secret, g_secretLength) != NULL) {
+        atomic_fetch_add(&g_secretsGivenBack, 1);
+    }
+}
+
 void* realloc(void* block, size_t size) {
-    /* realloc(block, 0) frees, and realloc(NULL, size) allocates. */
+    /* realloc(block, 0) frees, and realloc(NULL, size) allocates. A block
+       realloc moves goes back as it was. */
+    LookForSecret(block);
     if (block != NULL && size == 0) return __libc_realloc(block, 0);
     return Refused() ? NULL : __libc_realloc(block, size);
 }
 
-void free(void* block) { __libc_free(block); }
+void free(void* block) {
+    LookForSecret(block);
+    __libc_free(block);
+}
 
 void* memalign(size_t alignment, size_t size) { return Refused() ? NULL : __libc_memalign(alignment, size); }
 
@@ -70,6 +89,11 @@ typedef int (*StartMainFunction)(MainFunction, int, char**, void (*)(void), void
 static MainFunction g_main;
 
 static int ArmedMain(int argc, char** argv, char** envp) {
+    const char* secret = getenv("KELVO_TEST_SECRET_TO_WATCH");
+    if (secret != NULL) {
+        g_secret = secret;
+        g_secretLength = strlen(secret);
+    }
     const char* from = getenv("KELVO_TEST_FAIL_ALLOCATIONS_FROM");
     if (from != NULL) KelvoTestFailAllocationsFrom(strtol(from, NULL, 10));
     return g_main(argc, argv, envp);
@@ -87,7 +111,8 @@ int __libc_start_main(MainFunction main, int argc, char** argv, void (*init)(voi
 __attribute__((destructor)) static void ReportCount(void) {
     const char* fd = getenv("KELVO_TEST_ALLOCATIONS_REPORT_FD");
     if (fd == NULL || !atomic_load(&g_counting)) return;
-    char text[32];
-    const int length = snprintf(text, sizeof text, "%ld", KelvoTestAllocationsCounted());
+    char text[64];
+    const int length = snprintf(text, sizeof text, "%ld %ld", KelvoTestAllocationsCounted(),
+                                atomic_load(&g_secretsGivenBack));
     if (length > 0 && write((int)strtol(fd, NULL, 10), text, (size_t)length) < 0) return;
 }

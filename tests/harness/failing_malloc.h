@@ -10,8 +10,11 @@
  * KELVO_TEST_FAIL_ALLOCATIONS_FROM=<n> set fail from the n-th allocation
  * counted from the start of main on (what the C runtime and the C++ library
  * allocate for themselves before main is not counted); 0 counts without
- * failing. With KELVO_TEST_ALLOCATIONS_REPORT_FD=<fd> also set, the number
- * counted is written to that descriptor, in decimal, as the program ends.
+ * failing. With KELVO_TEST_SECRET_TO_WATCH=<text> set, every block given
+ * back (free, and realloc's old block) is searched for the text. With
+ * KELVO_TEST_ALLOCATIONS_REPORT_FD=<fd> also set, the number of allocations
+ * counted and the number of blocks that went back holding the secret are
+ * written to that descriptor, in decimal, as the program ends.
  *
  * Allocations of all threads are counted together: it is for the one
  * thread of a fresh child process.

@@ -39,7 +39,7 @@ struct OtherExportsAnswer {
     std::string fingerprint;
     unsigned present = 0;
     unsigned matched = 0;
-    int sameMachine = -1;
+    int verdict = -1;
     std::string version;
     std::string resultText;
 
@@ -53,7 +53,7 @@ struct OtherExportsAnswer {
         return macList == other.macList && machineKind[0] == other.machineKind[0] &&
                machineKind[1] == other.machineKind[1] && kindFlags == other.kindFlags &&
                fingerprint == other.fingerprint && present == other.present && matched == other.matched &&
-               sameMachine == other.sameMachine && version == other.version && resultText == other.resultText;
+               verdict == other.verdict && version == other.version && resultText == other.resultText;
     }
 };
 
@@ -92,7 +92,7 @@ OtherExportsAnswer CallEveryOtherExport() {
         KelvoGetFingerprint(kFingerprintKey, sizeof kFingerprintKey - 1, buffers[0].data(), &sizes[0]);
     answer.fingerprint = buffers[0].data();
     answer.results[5] = KelvoCompareFingerprints(answer.fingerprint.c_str(), answer.fingerprint.c_str(),
-                                                 &answer.present, &answer.matched, &answer.sameMachine);
+                                                 &answer.present, &answer.matched, &answer.verdict);
     return answer;
 }
 
@@ -113,7 +113,7 @@ TEST(ForkFromBusyHostTest, EveryChildOfABusyHostAnswersEveryExport) {
     const OtherExportsAnswer others = CallEveryOtherExport();
     for (int result : original.results) ASSERT_EQ(1, result) << Describe(original);
     for (int result : others.results) ASSERT_EQ(KELVO_OK, result);
-    ASSERT_EQ(1, others.sameMachine) << "a fingerprint compared with itself";
+    ASSERT_EQ(others.present, others.matched) << "a fingerprint compared with itself matches in every part";
 
     std::atomic<bool> stop{false};
     std::atomic<long> busyCalls{0};

@@ -249,11 +249,8 @@ TEST_P(FreshExportMemoryTest, FirstCallSurvivesEveryFailurePoint) {
         } else {
             ASSERT_TRUE(report.result == 1 || report.result == 0 || report.result == kThrew) << report.result;
         }
-        // GetHardwareID writes into its caller's strings as it goes, so
-        // its exception may leave them changed.
-        const bool threwMidway = report.result == kThrew && exported.which == Export::HardwareID;
-        if ((report.result == KELVO_E_OUT_OF_MEMORY || report.result == kThrew ||
-             (!exported.sized && report.result == 0)) && !threwMidway) {
+        if (report.result == KELVO_E_OUT_OF_MEMORY || report.result == kThrew ||
+            (!exported.sized && report.result == 0)) {
             EXPECT_TRUE(report.untouched) << "nothing written";
         }
         if ((exported.sized && report.result == KELVO_OK) || full) {
@@ -283,7 +280,14 @@ struct KelvoIdRun {
     int status = -1;
     std::string output;
     long allocations = -1;
+    long keysGivenBack = -1;  // blocks given back that still held the key
 };
+
+// The key kelvo-id's runs read from their key file; the preloaded allocator
+// looks for it in every block the program gives back, on every way out
+// (a failure point's exception included): kelvo-id reads the file
+// unbuffered and writes over its key before the memory goes.
+constexpr char kKeyText[] = "an application's key of 32 bytes";
 
 // A kelvo-id started, whose output is collected by FinishKelvoId. What it
 // writes fits a pipe's buffer, so several may run before any is collected.
@@ -319,6 +323,7 @@ StartedKelvoId StartKelvoId(const std::vector<std::string>& args, long failFrom)
         ::setenv("LD_PRELOAD", KELVO_FAILING_MALLOC_LIBRARY, 1);
         ::setenv("KELVO_TEST_FAIL_ALLOCATIONS_FROM", from.c_str(), 1);
         ::setenv("KELVO_TEST_ALLOCATIONS_REPORT_FD", reportFd.c_str(), 1);
+        ::setenv("KELVO_TEST_SECRET_TO_WATCH", kKeyText, 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -343,7 +348,11 @@ KelvoIdRun FinishKelvoId(const StartedKelvoId& started) {
     ::waitpid(started.pid, &wstatus, 0);
     run.exited = WIFEXITED(wstatus);
     run.status = run.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
-    if (!count.empty()) run.allocations = std::strtol(count.c_str(), nullptr, 10);
+    if (!count.empty()) {
+        char* end = nullptr;
+        run.allocations = std::strtol(count.c_str(), &end, 10);
+        run.keysGivenBack = std::strtol(end, nullptr, 10);
+    }
     return run;
 }
 
@@ -357,7 +366,7 @@ public:
     TemporaryKeyFile() : m_path(testing::TempDir() + "kelvo-id-memory-key-" + std::to_string(::getpid())) {
         FILE* file = std::fopen(m_path.c_str(), "wb");
         if (file != nullptr) {
-            std::fputs("an application's key", file);
+            std::fputs(kKeyText, file);
             std::fclose(file);
         }
     }
@@ -393,8 +402,13 @@ TEST(FreshProcessMemoryTest, KelvoIdSurvivesEveryFailurePoint) {
         SCOPED_TRACE(line);
         const KelvoIdRun reference = RunKelvoId(args, 0);
         ASSERT_TRUE(reference.exited);
-        ASSERT_EQ(0, reference.status);
+        // --compare exits with its verdict: this machine compared with itself
+        // is the same machine, or unsure where it has too few parts to tell.
+        const bool comparing = args[0] == "--compare";
+        ASSERT_TRUE(reference.status == 0 || (comparing && reference.status == kelvo_id::kExitUnsure))
+            << "exit status " << reference.status;
         ASSERT_GT(reference.allocations, 0) << "the failing allocator counted nothing: was it preloaded?";
+        EXPECT_EQ(0, reference.keysGivenBack) << "memory given back still held the key";
 
         long n = 1;
         long outOfMemory = 0;
@@ -407,15 +421,17 @@ TEST(FreshProcessMemoryTest, KelvoIdSurvivesEveryFailurePoint) {
                 if (reachedEnd) continue;  // collected, past the last point
                 SCOPED_TRACE("allocations failing from the " + std::to_string(n) + "th on");
                 ASSERT_TRUE(run.exited) << "kelvo-id was ended by signal " << run.status;
-                ASSERT_TRUE(run.status == 0 || run.status == kelvo_id::kExitOutOfMemory) << "exit status " << run.status;
+                ASSERT_TRUE(run.status == reference.status || run.status == kelvo_id::kExitOutOfMemory)
+                    << "exit status " << run.status;
                 if (run.status == kelvo_id::kExitOutOfMemory) ++outOfMemory;
-                if (run.status == 0) {
-                    EXPECT_EQ(reference.output, run.output) << "exit status 0 with the whole output";
+                EXPECT_EQ(0, run.keysGivenBack) << "memory given back still held the key";
+                if (run.status == reference.status) {
+                    EXPECT_EQ(reference.output, run.output) << "the whole output";
                 } else {
                     EXPECT_EQ("", run.output) << "nothing printed on a failure";
                 }
                 if (run.allocations >= 0 && run.allocations < n) {
-                    EXPECT_EQ(0, run.status);
+                    EXPECT_EQ(reference.status, run.status);
                     reachedEnd = true;
                     continue;
                 }

@@ -158,5 +158,83 @@ TEST(LiveMachineKind, AUsersOwnNamespaceSetsTheFlag) {
     EXPECT_EQ(outside.flags, 0u);
 }
 
+// ---- What proves the first user namespace ----
+
+// The probe run in namespaces made as the rows say, each trying to make a
+// process outside the first user namespace look as if it were in it, or
+// (the first row) a real procfs of a new pid namespace in the first one.
+// As root the fakes run as the unprivileged user nobody, who may make a
+// user namespace of their own and mount there what they like.
+struct ProofRow {
+    const char* name;
+    bool asUser;         // as nobody (when root), in a user namespace of their own
+    const char* script;  // runs the probe as $PROBE, with exec to keep its pid
+    unsigned flags;      // the flags that must be set; the others as outside
+    bool byMountIds = false;  // told only by the mount a file is reached through
+};
+
+TEST(LiveMachineKind, TheFirstUserNamespaceCountsOnlyWhereProved) {
+    for (const char* program : {"unshare", "setpriv", "mount"}) {
+        if (!ProgramRuns(program)) GTEST_SKIP() << program << " is not installed";
+    }
+    const Kind outside = AskHere();
+    if ((outside.flags & KELVO_KIND_USER_NAMESPACE) != 0) {
+        GTEST_SKIP() << "the test itself runs where the first user namespace is not proved";
+    }
+    const ProofRow rows[] = {
+        {"a real procfs of a new pid namespace", false, "exec unshare --pid --fork --mount-proc $PROBE", 0},
+        {"a tmpfs over /proc with the first namespace's link and a status without a filter", true,
+         "mount -t tmpfs kelvo-test /proc && mkdir -p /proc/self/ns && ln -s 'user:[4026531837]' /proc/self/ns/user && "
+         "printf 'Name:\\tkelvo\\nSeccomp:\\t0\\n' > /proc/self/status && exec $PROBE",
+         KELVO_KIND_USER_NAMESPACE | KELVO_KIND_SYSCALL_FILTER},
+        // The namespace's file, opened before the namespace was made (fd 3),
+        // bound in a folder over this process's /proc/<pid>/ns: procfs,
+        // nsfs and the first namespace's inode, through a mount of its own.
+        {"the first namespace's file bound over /proc/<pid>/ns", true,
+         "d=$(mktemp -d) && touch $d/user && mount --bind /proc/self/fd/3 $d/user && mount --rbind $d /proc/$$/ns && "
+         "exec $PROBE",
+         KELVO_KIND_USER_NAMESPACE, true},
+    };
+    std::string skipped;
+    for (const ProofRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.byMountIds && UnderEmulator()) {
+            // qemu-user 7.2 sets STATX_MNT_ID in statx's mask but gives every
+            // file the mount id 0: the Arm build under emulation cannot tell
+            // one mount from another, as no arm64 kernel leaves it.
+            skipped = std::string(row.name) + ": qemu-user gives statx's mount id as 0 for every file";
+            continue;
+        }
+        // The probe's words (with the emulator's in a cross build), split by
+        // the shell where $PROBE stands.
+        std::string words;
+        for (const std::string& word : BuiltProgram(KELVO_MACHINE_KIND_PROBE)) words += (words.empty() ? "" : " ") + word;
+        const std::string probe = "PROBE='" + words + "'; ";
+        std::vector<std::string> argv;
+        if (row.asUser) {
+            if (::geteuid() == 0) {
+                argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--inh-caps=-all"};
+            }
+            // The row's script goes to the inner shell as an argument, so
+            // that no quoting stands between them.
+            argv.insert(argv.end(), {"sh", "-c",
+                                     "exec 3</proc/self/ns/user; exec unshare --user --map-root-user --mount sh -c \"$1\"",
+                                     "sh", probe + row.script});
+        } else {
+            if (::geteuid() != 0) continue;  // a pid namespace of the first user namespace is root's
+            argv = {"sh", "-c", probe + row.script};
+        }
+        const CommandResult run = RunCommand(argv);
+        Kind inside;
+        if (!ParseProbe(FirstLine(run.output), &inside)) {
+            const std::string line = FirstLine(run.output);
+            ASSERT_NE(line.rfind("KelvoGetMachineKind result", 0), 0u) << run.output;
+            GTEST_SKIP() << "this machine does not let the row's namespace be made: " << run.output;
+        }
+        EXPECT_EQ(inside.flags, outside.flags | row.flags) << run.output;
+    }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
 }  // namespace
 }  // namespace kelvo_test

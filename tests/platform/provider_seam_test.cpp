@@ -141,7 +141,7 @@ TEST_F(ProviderSeamTest, OtherSuccessCodesLetTheStepRunAndComeBack) {
     ASSERT_EQ(1u, returned);
     ScopedVariant value;
     EXPECT_EQ(WBEM_S_FALSE, object->Get(u"Name", 0, value.Receive(), nullptr, nullptr));
-    ASSERT_EQ(VT_BSTR, value.Type());
+    ASSERT_EQ(VT_BSTR, value.Get().vt);
     EXPECT_EQ("eth1", Utf8Of(value.Get().bstrVal));
     // A step that fails of itself keeps its own error.
     EXPECT_EQ(WBEM_E_NOT_FOUND, object->Get(u"Missing", 0, value.Receive(), nullptr, nullptr));

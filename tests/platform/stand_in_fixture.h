@@ -8,8 +8,7 @@
 #include <string>
 
 #include "tests/harness/com_ptr.h"
-#include "platform/scoped_bstr.h"
-#include "platform/scoped_variant.h"
+#include "platform/platform_handles.h"
 #include "tests/fakes/scripted_provider.h"
 
 namespace kelvo_test {

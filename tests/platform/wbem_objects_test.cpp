@@ -116,7 +116,7 @@ TEST_F(WbemObjectsTest, GetGivesEachTypeWithItsCimType) {
         CIMTYPE cimType = -1;
         LONG flavour = -1;
         ASSERT_EQ(S_OK, object->Get(c.name, 0, value.Receive(), &cimType, &flavour));
-        EXPECT_EQ(c.type, value.Type());
+        EXPECT_EQ(c.type, value.Get().vt);
         EXPECT_EQ(c.cimType, cimType);
         EXPECT_NE(-1, flavour);
     }
@@ -137,7 +137,7 @@ TEST_F(WbemObjectsTest, GetFindsNamesInAnyCaseAndRefusesMissingOnes) {
     for (const char16_t* name : {u"macaddress", u"MACADDRESS", u"MacAddress"}) {
         ScopedVariant value;
         EXPECT_EQ(S_OK, object->Get(name, 0, value.Receive(), nullptr, nullptr));
-        EXPECT_EQ(VT_BSTR, value.Type());
+        EXPECT_EQ(VT_BSTR, value.Get().vt);
     }
     for (const char16_t* name : {u"IPEnabled", u"MACAddres", u"MACAddress ", u""}) {
         VARIANT value;
@@ -163,10 +163,10 @@ TEST_F(WbemObjectsTest, NullValuesAndFalseComeAsSuch) {
     ASSERT_EQ(S_OK, enumerator->Next(WBEM_INFINITE, 1, object.Receive(), &returned));
     ScopedVariant mac;
     EXPECT_EQ(S_OK, object->Get(u"MACAddress", 0, mac.Receive(), nullptr, nullptr));
-    EXPECT_EQ(VT_NULL, mac.Type());
+    EXPECT_EQ(VT_NULL, mac.Get().vt);
     ScopedVariant installed;
     EXPECT_EQ(S_OK, object->Get(u"Installed", 0, installed.Receive(), nullptr, nullptr));
-    EXPECT_EQ(VT_BOOL, installed.Type());
+    EXPECT_EQ(VT_BOOL, installed.Get().vt);
     EXPECT_EQ(VARIANT_FALSE, installed.Get().boolVal);
 }
 

@@ -162,18 +162,20 @@ TEST_P(ArmMachines, GiveTheirIdentityKindAndFingerprint) {
     ASSERT_EQ(KELVO_OK, KelvoGetMachineKind(virtualMachine, &cbVirtualMachine, container, &cbContainer, &flags));
     EXPECT_STREQ(virtualMachine, machine.virtualMachine);
     EXPECT_STREQ(container, "none");
-    EXPECT_EQ(flags, 0u);
+    // A machine tree is no procfs: nothing in it proves the first user
+    // namespace or the want of a filter.
+    EXPECT_EQ(flags, KELVO_KIND_USER_NAMESPACE | KELVO_KIND_SYSCALL_FILTER);
 
     static const char kKey[] = "an application's key";
     std::vector<char> fingerprint(KELVO_FINGERPRINT_SIZE(4));
     KELVO_SIZE cbFingerprint = static_cast<KELVO_SIZE>(fingerprint.size());
     ASSERT_EQ(KELVO_OK, KelvoGetFingerprint(kKey, sizeof kKey - 1, fingerprint.data(), &cbFingerprint));
     unsigned present = 0, matched = 0;
-    int sameMachine = 0;
-    ASSERT_EQ(KELVO_OK,
-              KelvoCompareFingerprints(fingerprint.data(), fingerprint.data(), &present, &matched, &sameMachine));
+    int verdict = -1;
+    ASSERT_EQ(KELVO_OK, KelvoCompareFingerprints(fingerprint.data(), fingerprint.data(), &present, &matched, &verdict));
     EXPECT_EQ(present, machine.fingerprintParts) << fingerprint.data();
-    EXPECT_EQ(sameMachine, 1);
+    EXPECT_EQ(matched, present);
+    EXPECT_EQ(verdict, KELVO_VERDICT_UNSURE) << "no same machine from what may be a user namespace";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -236,15 +236,16 @@ struct ArmReadRow {
 };
 
 // The identifier is read with the query, so a read of it that fails fails
-// the query; the register's file kept from this user (EACCES) is absent,
-// and cpuinfo tells.
+// the query; a register's file that is not there gives way to cpuinfo.
 TEST(ArmProcessor, AReadThatFailsFailsTheQuery) {
     using kelvo_com::SystemCall;
     const ArmReadRow rows[] = {
         {"the register's file, EIO", SystemCall::Open, "identification/midr_el1", EIO, true, nullptr},
         {"the register's file, EMFILE", SystemCall::Open, "identification/midr_el1", EMFILE, true, nullptr},
         {"reading the register, ENODEV", SystemCall::Read, "identification/midr_el1", ENODEV, true, nullptr},
-        {"the register's file kept for root", SystemCall::Open, "identification/midr_el1", EACCES, true,
+        {"the register's file refused though its mode lets it be read", SystemCall::Open, "identification/midr_el1",
+         EACCES, true, nullptr},
+        {"the register's file gone as it is opened", SystemCall::Open, "identification/midr_el1", ENOENT, true,
          "00000000413FD0C1"},
         {"cpuinfo without the register, ENOMEM", SystemCall::Open, "proc/cpuinfo", ENOMEM, false, nullptr},
         {"reading cpuinfo without the register, EIO", SystemCall::Read, "proc/cpuinfo", EIO, false, nullptr},

@@ -8,9 +8,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +56,7 @@ struct Observation {
     std::string disk;      // GetHardwareIDAExBuf, the same as GetHardwareIDA's
     std::string fingerprintResult;  // KelvoGetFingerprint's result, "0" for KELVO_OK
     std::string fingerprint;
-    std::string machineKind;  // KelvoGetMachineKind: "kvm | docker | 0", or "result 6"
+    std::string machineKind;  // KelvoGetMachineKind: "kvm | docker | 3", or "result 6"
     std::string problems;  // a failed query, an export's result, a written byte past a text
 };
 
@@ -66,12 +69,18 @@ struct Expected {
     // What KelvoGetMachineKind gives, for the rows of its read points; every
     // row checks that it gives identifiers of kelvo.h's lists.
     std::string machineKind = std::string();
+    // The failures the row's reads give: a query the provider fails, an
+    // export's result (Observation::problems).
+    std::string problems = std::string();
 };
 
 // What the fingerprint reads beside the texts above (the rows' trees have no
-// CPUID): the system UUID and the OS id as WMI and the registry give them,
-// and the fingerprint's result.
+// CPUID): the SerialNumber of the disk whose identifier the texts give, the
+// system UUID and the OS id as WMI and the registry give them, and the
+// fingerprint's result. A tree is no procfs, so every fingerprint of one has
+// the flag u, and c where the row's machine kind names a container.
 struct ExpectedFingerprintFacts {
+    std::string diskSerial;
     std::string systemUuid;
     std::string machineId;
     int result = KELVO_OK;
@@ -122,10 +131,20 @@ private:
 
 constexpr char kFingerprintKey[] = "hostile machine key";
 
+// Whether the row's machine kind ("none | docker | 3") names a container.
+bool NamesAContainer(const std::string& machineKind) {
+    const std::size_t first = machineKind.find(" | ");
+    if (first == std::string::npos) return false;
+    const std::size_t second = machineKind.find(" | ", first + 3);
+    return machineKind.substr(first + 3, second - (first + 3)) != "none";
+}
+
 // The fingerprint a row's facts give.
 std::string ExpectedFingerprint(const HostileRow& row) {
-    const MachineFacts facts{row.expected.macList, "", row.expected.diskId, row.fingerprint.systemUuid,
-                             row.fingerprint.machineId};
+    const MachineFacts facts{row.expected.macList,        "",
+                             row.fingerprint.diskSerial,  row.fingerprint.systemUuid,
+                             row.fingerprint.machineId,   NamesAContainer(row.expected.machineKind),
+                             true};
     CPartHasher hasher;
     std::string text;
     if (!BCRYPT_SUCCESS(hasher.Open(kFingerprintKey, sizeof kFingerprintKey - 1)) ||
@@ -173,13 +192,16 @@ void ObserveExports(kelvo_com::WmiProvider& provider, Observation* seen) {
     }
     seen->firstMac = mac.Text();
     if (disk.Text() != seen->disk) seen->problems += "GetHardwareIDA gave another disk text\n";
+}
 
-    // The fingerprint into a buffer of the size kelvo.h names for the
-    // adapters the MAC list has.
+// The fingerprint into a buffer of the size kelvo.h names for the adapters
+// the MAC list has.
+void ObserveFingerprint(kelvo_com::WmiProvider& provider, Observation* seen) {
+    ScopedProviderInstall install(provider);
     const std::size_t adapters = seen->macList.empty() ? 0 : MacListValues(seen->macList).size();
     GuardedBuffer fingerprint(KELVO_FINGERPRINT_SIZE(adapters));
     KELVO_SIZE size = static_cast<KELVO_SIZE>(KELVO_FINGERPRINT_SIZE(adapters));
-    result = KelvoGetFingerprint(kFingerprintKey, sizeof kFingerprintKey - 1, fingerprint.data(), &size);
+    const int result = KelvoGetFingerprint(kFingerprintKey, sizeof kFingerprintKey - 1, fingerprint.data(), &size);
     seen->fingerprintResult = std::to_string(result);
     if (!fingerprint.GuardIntact()) seen->problems += "KelvoGetFingerprint wrote past kelvo.h's size\n";
     if (result == KELVO_OK) seen->fingerprint = fingerprint.Text();
@@ -226,6 +248,7 @@ Observation Observe(const std::string& root, const HostileRow& row) {
     if (hr != WBEM_S_NO_ERROR) seen.problems += row.className + " query: " + HresultText(hr) + "\n";
     for (const auto& object : objects) seen.objects.push_back(ObjectLine(object, row.properties));
     ObserveExports(provider, &seen);
+    ObserveFingerprint(provider, &seen);
     ObserveMachineKind(provider, &seen);
     return seen;
 }
@@ -295,19 +318,49 @@ void OpenToEveryone(const std::string& root) {
 }
 
 // How the child ends when it cannot observe.
-enum ChildStatus { kObserved = 0, kCannotDrop = 10, kTreeClosed = 11, kStillReadable = 12, kBrokenPipe = 13 };
+enum ChildStatus {
+    kObserved = 0,
+    kCannotDrop = 10,
+    kTreeClosed = 11,
+    kStillReadable = 12,
+    kBrokenPipe = 13,
+    kNoUserNamespace = 14,
+    kThreadsNoUserNamespace = 15,
+};
+
+// Who reads the tree with the one file it may not read: an unprivileged
+// user, or that user as root of a user namespace of their own, where the
+// file's owner is no one the namespace knows and root's rights do not reach.
+enum class Reader { User, RootOfOwnNamespace };
+
+// Makes the calling process root of a user namespace of its own, its uid
+// and gid mapped to what they were.
+bool BecomeRootOfOwnNamespace(uid_t uid, gid_t gid) {
+    // A process whose ids were just changed is no longer dumpable, and its
+    // procfs files are root's: the maps could not be written.
+    if (::prctl(PR_SET_DUMPABLE, 1) != 0 || ::unshare(CLONE_NEWUSER) != 0) return false;
+    const auto write = [](const char* path, const std::string& text) {
+        const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return written;
+    };
+    return write("/proc/self/setgroups", "deny") && write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
 
 // What the row shows a reader who may read all the tree but the one file.
 // Root reads every file whatever its mode (CI and this machine run as
 // root), so as root the observation runs in a child process that drops to
 // the unprivileged user "nobody". Nothing when that cannot be, with the
 // reason.
-std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, const HostileRow& row,
+std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, const HostileRow& row, Reader reader,
                                                      std::string* reason) {
     const std::string file = tree.Root() + "/" + row.unreadable;
     OpenToEveryone(tree.Root());
     fs::permissions(file, fs::perms::none);
-    if (::geteuid() != 0) {
+    if (::geteuid() != 0 && reader == Reader::User) {
         if (CanRead(file)) {
             *reason = "a file of mode 000 is still readable to this user";
             return std::nullopt;
@@ -316,8 +369,9 @@ std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, co
     }
 
     const passwd* nobody = ::getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const bool asRoot = ::geteuid() == 0;
+    const uid_t uid = asRoot ? (nobody ? nobody->pw_uid : 65534) : ::geteuid();
+    const gid_t gid = asRoot ? (nobody ? nobody->pw_gid : 65534) : ::getegid();
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         *reason = "no pipe";
@@ -327,8 +381,12 @@ std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, co
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
+        if (asRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)) {
             ::_exit(kCannotDrop);
+        }
+        if (reader == Reader::RootOfOwnNamespace && !BecomeRootOfOwnNamespace(uid, gid)) {
+            ::_exit(errno == EINVAL ? kThreadsNoUserNamespace : kNoUserNamespace);
         }
         if (::access(tree.Root().c_str(), R_OK | X_OK) != 0) ::_exit(kTreeClosed);
         if (CanRead(file)) ::_exit(kStillReadable);
@@ -356,6 +414,11 @@ std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, co
         case kCannotDrop: *reason = "cannot drop to user nobody (uid " + std::to_string(uid) + ")"; return std::nullopt;
         case kTreeClosed: *reason = "user nobody cannot reach the tree at " + tree.Root(); return std::nullopt;
         case kStillReadable: *reason = "a file of mode 000 is still readable to user nobody"; return std::nullopt;
+        case kNoUserNamespace: *reason = "this machine lets the user make no user namespace"; return std::nullopt;
+        case kThreadsNoUserNamespace:
+            // As under qemu-user, whose own thread runs beside the program.
+            *reason = "a process with threads may make no user namespace, and this one has them";
+            return std::nullopt;
         default:
             *reason = "the unprivileged child ended with " + std::to_string(WEXITSTATUS(status));
             return std::nullopt;
@@ -430,6 +493,30 @@ std::string CutToBound(const std::string& id) { return id.substr(0, 199); }
 // U+FFFD, which stands for each byte that is not part of valid UTF-8.
 const std::string kReplacement = "\xEF\xBF\xBD";
 
+// What a row gives when its hostile entry cannot be read at all: a link
+// round in a loop, which a filter can answer (ELOOP) as easily as the
+// kernel. The query that needed it fails, or the property whose fact it is
+// fails to read; either way the exports that need it give
+// KELVO_E_QUERY_FAILED, and nothing is taken for absence.
+constexpr char kReadFailed[] = "(read failed)";
+constexpr char kSizedIdentityFailed[] = "GetHardwareIDAExBuf asked for sizes: result 6\n";
+
+void ExpectQueryFailed(HostileRow* row) {
+    row->expected.objects.clear();
+    row->expected.problems = row->className + " query: 0x80041001\n" + kSizedIdentityFailed;
+    row->expected.macList = row->expected.firstMac = row->expected.diskId = "";
+    row->fingerprint.result = KELVO_E_QUERY_FAILED;
+}
+
+void ExpectDiskPropertiesFailed(HostileRow* row) {
+    std::string line;
+    for (std::size_t i = 0; i < row->properties.size(); ++i) line += i == 0 ? kReadFailed : " | "s + kReadFailed;
+    row->expected.objects = {line};
+    row->expected.problems = kSizedIdentityFailed;
+    row->expected.diskId = "";
+    row->fingerprint.result = KELVO_E_QUERY_FAILED;
+}
+
 // ---- Read point: an interface's address ----
 
 // eth0's address is the hostile one; eth1 beside it is as the kernel writes
@@ -449,6 +536,7 @@ HostileRow AddressRow(const std::string& what, const Input& input, const std::st
     row.expected = {{"eth0 | " + mac, "eth1 | " + other}, qualifies ? mac + ";;;" + other : other,
                     qualifies ? mac : other, ""};
     if (input.kind == Kind::Unreadable) row.unreadable = "sys/class/net/eth0/address";
+    if (input.kind == Kind::SymlinkLoop) ExpectQueryFailed(&row);
     return row;
 }
 
@@ -488,7 +576,9 @@ HostileRow SerialRow(const std::string& what, const Input& input, const std::str
     row.className = "Win32_DiskDrive";
     row.properties = {"SerialNumber", "PNPDeviceID"};
     row.expected = {{serial + " | " + id}, "", "", id};
+    row.fingerprint.diskSerial = serial == "(null)" ? "" : serial;
     if (input.kind == Kind::Unreadable) row.unreadable = "sys/block/vda/serial";
+    if (input.kind == Kind::SymlinkLoop) ExpectDiskPropertiesFailed(&row);
     return row;
 }
 
@@ -534,7 +624,9 @@ HostileRow UdevRow(const std::string& what, const Input& input, const std::strin
     row.className = "Win32_DiskDrive";
     row.properties = {"Model", "SerialNumber", "PNPDeviceID"};
     row.expected = {{model + " | " + serial + " | " + id}, "", "", id};
+    row.fingerprint.diskSerial = serial == "(null)" ? "" : serial;
     if (input.kind == Kind::Unreadable) row.unreadable = "run/udev/data/b8:0";
+    if (input.kind == Kind::SymlinkLoop) ExpectDiskPropertiesFailed(&row);
     return row;
 }
 
@@ -635,6 +727,7 @@ void AddCpuInfoRows(std::vector<HostileRow>* rows) {
         row.properties = {"DeviceID", "ProcessorId", "Manufacturer"};
         row.expected = {{"CPU0 | (null) | (null)"}, "", "", ""};
         if (midr.kind == Kind::Unreadable) row.unreadable = file;
+        if (midr.kind == Kind::SymlinkLoop) ExpectQueryFailed(&row);
         return row;
     };
     const std::string noFields = "processor\t: 0\nBogoMIPS\t: 50.00\n\n";
@@ -674,7 +767,7 @@ void AddEntryRows(std::vector<HostileRow>* rows) {
         AddInterface(tree, {"eth1", "3", "1", "02:fc:00:00:00:02", "0x1003", true});
         Plant(tree, "sys/class/net/eth0", {Kind::SymlinkLoop, ""});
     };
-    loop.expected = {{"eth1 | 02:FC:00:00:00:02"}, "02:FC:00:00:00:02", "02:FC:00:00:00:02", ""};
+    ExpectQueryFailed(&loop);
     rows->push_back(loop);
 }
 
@@ -733,17 +826,16 @@ void AddManyDisksRow(std::vector<HostileRow>* rows) {
         row.expected.objects.push_back("I4 " + std::to_string(k) + " | SCSI\\DISK&VEN_&PROD_\\SN" + std::to_string(k));
     }
     row.expected.diskId = "SCSI\\DISK&VEN_&PROD_\\SN" + std::to_string(kCount - 1);
+    row.fingerprint.diskSerial = "SN" + std::to_string(kCount - 1);
     rows->push_back(row);
 }
 
 // ---- Read points: the machine kind's files and the firmware's strings ----
 
-// A process in the machine's first user namespace, without a tracer: what a
-// machine-kind row's tree has besides its hostile file.
-void AddProcessFiles(MachineTree& tree) {
-    tree.Link("proc/self/ns/user", "user:[4026531837]");
-    tree.File("proc/self/status", "Name:\tkelvo\nTracerPid:\t0\n");
-}
+// A process without a tracer: what a machine-kind row's tree has besides
+// its hostile file. A tree is no procfs, so no row proves the first user
+// namespace or the want of a filter, and every row's flags are 3.
+void AddProcessFiles(MachineTree& tree) { tree.File("proc/self/status", "Name:\tkelvo\nTracerPid:\t0\n"); }
 
 // A row whose hostile file is one the machine kind reads, with a firmware
 // string shown beside it (Win32_ComputerSystem's Manufacturer).
@@ -760,6 +852,12 @@ HostileRow KindRow(const std::string& what, const std::string& path, const Input
     row.expected.objects = {manufacturer};
     row.expected.machineKind = kind;
     if (input.kind == Kind::Unreadable) row.unreadable = path;
+    if (input.kind == Kind::SymlinkLoop) {
+        row.expected.machineKind = "result 6";
+        if (path == "sys/class/dmi/id/sys_vendor") row.expected.objects = {kReadFailed};
+    }
+    // The fingerprint reads the machine kind too.
+    if (row.expected.machineKind == "result 6") row.fingerprint.result = KELVO_E_QUERY_FAILED;
     return row;
 }
 
@@ -768,52 +866,53 @@ void AddMachineKindRows(std::vector<HostileRow>* rows) {
     // bound: a WSL kernel names itself in the first few bytes.
     const std::string release = "proc/sys/kernel/osrelease";
     rows->push_back(KindRow("osrelease of WSL as the kernel writes it", release,
-                            Bytes("5.15.153.1-microsoft-standard-WSL2\n"), "none | wsl | 0"));
+                            Bytes("5.15.153.1-microsoft-standard-WSL2\n"), "none | wsl | 3"));
     rows->push_back(KindRow("osrelease a 1 MiB line naming WSL at its end", release,
-                            Bytes(Repeated("6.1.0-13-amd64 ", kMebibyte) + "WSL2\n"), "none | none | 0"));
+                            Bytes(Repeated("6.1.0-13-amd64 ", kMebibyte) + "WSL2\n"), "none | none | 3"));
     rows->push_back(KindRow("osrelease a 1 MiB line naming WSL at its start", release,
-                            Bytes("5.15-WSL2 " + Repeated("x", kMebibyte) + "\n"), "none | wsl | 0"));
+                            Bytes("5.15-WSL2 " + Repeated("x", kMebibyte) + "\n"), "none | wsl | 3"));
     rows->push_back(KindRow("osrelease larger than the read limit", release,
-                            Bytes(Padded("4.4.0-19041-Microsoft", kReadLimit + 1, '\n')), "none | wsl | 0"));
+                            Bytes(Padded("4.4.0-19041-Microsoft", kReadLimit + 1, '\n')), "none | wsl | 3"));
     for (const auto& [what, input] : kNoFileInputs) {
-        rows->push_back(KindRow("osrelease " + std::string(what), release, input, "none | none | 0"));
+        rows->push_back(KindRow("osrelease " + std::string(what), release, input, "none | none | 3"));
     }
 
     // A firmware string ends at its zero byte, as SMBIOS strings do.
     const std::string vendor = "sys/class/dmi/id/sys_vendor";
-    rows->push_back(KindRow("sys_vendor NUL bytes after QEMU", vendor, Bytes("QEMU\0\0VMware\n"s), "qemu | none | 0",
+    rows->push_back(KindRow("sys_vendor NUL bytes after QEMU", vendor, Bytes("QEMU\0\0VMware\n"s), "qemu | none | 3",
                             "QEMU"));
-    rows->push_back(KindRow("sys_vendor NUL bytes inside a name", vendor, Bytes("innotek\0 GmbH\n"s), "none | none | 0",
+    rows->push_back(KindRow("sys_vendor NUL bytes inside a name", vendor, Bytes("innotek\0 GmbH\n"s), "none | none | 3",
                             "innotek"));
-    rows->push_back(KindRow("sys_vendor only NUL bytes", vendor, Bytes(std::string(64, '\0')), "none | none | 0", ""));
-    rows->push_back(KindRow("sys_vendor invalid UTF-8", vendor, Bytes("QEMU\xFF\xC3\n"), "qemu | none | 0",
+    rows->push_back(KindRow("sys_vendor only NUL bytes", vendor, Bytes(std::string(64, '\0')), "none | none | 3", ""));
+    rows->push_back(KindRow("sys_vendor invalid UTF-8", vendor, Bytes("QEMU\xFF\xC3\n"), "qemu | none | 3",
                             "QEMU" + kReplacement + kReplacement));
     for (const auto& [what, input] : kNoFileInputs) {
-        rows->push_back(KindRow("sys_vendor " + std::string(what), vendor, input, "none | none | 0"));
+        rows->push_back(KindRow("sys_vendor " + std::string(what), vendor, input, "none | none | 3"));
     }
 
     // Whatever stands at .dockerenv counts, as systemd counts it: the
     // engine leaves an empty file, but a folder there is there too. A link
     // round in a loop leads nowhere.
-    rows->push_back(KindRow("dockerenv a folder", ".dockerenv", {Kind::Folder, ""}, "none | docker | 0"));
-    rows->push_back(KindRow("dockerenv a fifo", ".dockerenv", {Kind::Fifo, ""}, "none | docker | 0"));
-    rows->push_back(KindRow("dockerenv a symlink loop", ".dockerenv", {Kind::SymlinkLoop, ""}, "none | none | 0"));
-    rows->push_back(KindRow("dockerenv unreadable", ".dockerenv", {Kind::Unreadable, ""}, "none | docker | 0"));
+    rows->push_back(KindRow("dockerenv a folder", ".dockerenv", {Kind::Folder, ""}, "none | docker | 3"));
+    rows->push_back(KindRow("dockerenv a fifo", ".dockerenv", {Kind::Fifo, ""}, "none | docker | 3"));
+    // A loop is no absence: a filter can answer ELOOP as easily as the kernel.
+    rows->push_back(KindRow("dockerenv a symlink loop", ".dockerenv", {Kind::SymlinkLoop, ""}, ""));
+    rows->push_back(KindRow("dockerenv unreadable", ".dockerenv", {Kind::Unreadable, ""}, "none | docker | 3"));
 
     // A manager's name is the file's first line; a line past the bound
     // names no manager, but still a container.
     const std::string container = "run/systemd/container";
     const std::string mebibyte = Repeated("lxc-libvirt", kMebibyte);
     rows->push_back(KindRow("run systemd container of 1 MiB", container, Bytes(mebibyte + "\n"),
-                            "none | container-other | 0"));
+                            "none | container-other | 3"));
     rows->push_back(KindRow("run systemd container a name and 1 MiB after it", container,
-                            Bytes("lxc\n" + mebibyte), "none | lxc | 0"));
+                            Bytes("lxc\n" + mebibyte), "none | lxc | 3"));
     rows->push_back(KindRow("run systemd container NUL bytes", container, Bytes("lxc\0\0\n"s),
-                            "none | container-other | 0"));
+                            "none | container-other | 3"));
     rows->push_back(KindRow("run systemd container larger than the read limit", container,
-                            Bytes(Padded("docker", kReadLimit + 1, '\n')), "none | docker | 0"));
+                            Bytes(Padded("docker", kReadLimit + 1, '\n')), "none | docker | 3"));
     for (const auto& [what, input] : kNoFileInputs) {
-        rows->push_back(KindRow("run systemd container " + std::string(what), container, input, "none | none | 0"));
+        rows->push_back(KindRow("run systemd container " + std::string(what), container, input, "none | none | 3"));
     }
     // There, but not to be read: the machine did not say, which is no
     // machine without a container.
@@ -828,14 +927,14 @@ void AddMachineKindRows(std::vector<HostileRow>* rows) {
     structure[1] = 0x18;
     structure[0x13] = 0x1C;  // UEFI, targeted content distribution, a virtual machine
     rows->push_back(KindRow("SMBIOS structure with the bit and 1 MiB after it", smbios,
-                            Bytes(structure + Repeated("EDK II", kMebibyte) + "\0\0"s), "vm-other | none | 0"));
+                            Bytes(structure + Repeated("EDK II", kMebibyte) + "\0\0"s), "vm-other | none | 3"));
     rows->push_back(KindRow("SMBIOS structure larger than the read limit", smbios,
-                            Bytes(Padded(structure, kReadLimit + 1, '\0')), "vm-other | none | 0"));
+                            Bytes(Padded(structure, kReadLimit + 1, '\0')), "vm-other | none | 3"));
     for (const auto& [what, input] : kNoFileInputs) {
-        rows->push_back(KindRow("SMBIOS structure " + std::string(what), smbios, input, "none | none | 0"));
+        rows->push_back(KindRow("SMBIOS structure " + std::string(what), smbios, input, "none | none | 3"));
     }
     rows->push_back(KindRow("SMBIOS structure unreadable", smbios, {Kind::Unreadable, structure + "\0\0"s},
-                            "none | none | 0"));
+                            "none | none | 3"));
 }
 
 // ---- Read points: the system UUID, the OS machine id ----
@@ -857,6 +956,10 @@ HostileRow UuidRow(const std::string& what, const Input& input, const std::strin
     row.expected.objects = {uuid};
     row.fingerprint.systemUuid = uuid == "(null)" ? "" : uuid;
     if (input.kind == Kind::Unreadable) row.unreadable = "sys/class/dmi/id/product_uuid";
+    if (input.kind == Kind::SymlinkLoop) {
+        row.expected.objects = {kReadFailed};
+        row.fingerprint.result = KELVO_E_QUERY_FAILED;
+    }
     return row;
 }
 
@@ -893,6 +996,7 @@ HostileRow MachineIdRow(const std::string& what, const Input& input, bool withDb
     row.fingerprint.machineId = machineId;
     row.fingerprint.result = result;
     if (input.kind == Kind::Unreadable) row.unreadable = "etc/machine-id";
+    if (input.kind == Kind::SymlinkLoop) row.fingerprint.result = KELVO_E_QUERY_FAILED;
     return row;
 }
 
@@ -966,23 +1070,39 @@ TEST_P(HostileMachines, GiveWhatTheRulesGive) {
     const HostileRow& row = GetParam();
     MachineTree tree;
     row.build(tree);
-    Observation seen;
+    std::vector<std::pair<std::string, Observation>> seenBy;
+    std::string skipped;
     if (row.unreadable.empty()) {
-        seen = Observe(tree.Root(), row);
+        seenBy.emplace_back("this process", Observe(tree.Root(), row));
     } else {
-        std::string reason;
-        std::optional<Observation> observed = ObserveWithUnreadableFile(tree, row, &reason);
-        if (!observed) GTEST_SKIP() << "no unreadable file on this machine: " << reason;
-        seen = *observed;
+        // The same for an unprivileged user and for that user as root of a
+        // namespace of their own: a file the kernel keeps from either is
+        // absent, not a failed read. A reader this machine cannot have is
+        // said once the others are checked.
+        for (const auto& [who, reader] : {std::pair<const char*, Reader>("an unprivileged user", Reader::User),
+                                          {"root of a user namespace", Reader::RootOfOwnNamespace}}) {
+            std::string reason;
+            std::optional<Observation> observed = ObserveWithUnreadableFile(tree, row, reader, &reason);
+            if (observed) {
+                seenBy.emplace_back(who, *observed);
+            } else {
+                skipped += std::string(skipped.empty() ? "" : "; ") + "no unreadable file on this machine for " + who +
+                           ": " + reason;
+            }
+        }
     }
-    EXPECT_EQ(seen.problems, "");
-    ExpectSameObjects(seen.objects, row.expected.objects);
-    ExpectSameText(seen.macList, row.expected.macList, "the MAC list");
-    ExpectSameText(seen.firstMac, row.expected.firstMac, "the first MAC");
-    ExpectSameText(seen.disk, encoding_test::CoderText(row.expected.diskId), "the disk text");
-    if (!row.expected.machineKind.empty()) ExpectSameText(seen.machineKind, row.expected.machineKind, "the machine kind");
-    EXPECT_EQ(seen.fingerprintResult, std::to_string(row.fingerprint.result));
-    if (row.fingerprint.result == KELVO_OK) ExpectSameText(seen.fingerprint, ExpectedFingerprint(row), "the fingerprint");
+    for (const auto& [who, seen] : seenBy) {
+        SCOPED_TRACE(who);
+        EXPECT_EQ(seen.problems, row.expected.problems);
+        ExpectSameObjects(seen.objects, row.expected.objects);
+        ExpectSameText(seen.macList, row.expected.macList, "the MAC list");
+        ExpectSameText(seen.firstMac, row.expected.firstMac, "the first MAC");
+        ExpectSameText(seen.disk, encoding_test::CoderText(row.expected.diskId), "the disk text");
+        if (!row.expected.machineKind.empty()) ExpectSameText(seen.machineKind, row.expected.machineKind, "the machine kind");
+        EXPECT_EQ(seen.fingerprintResult, std::to_string(row.fingerprint.result));
+        if (row.fingerprint.result == KELVO_OK) ExpectSameText(seen.fingerprint, ExpectedFingerprint(row), "the fingerprint");
+    }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileMachine, HostileMachines, ::testing::ValuesIn(HostileRows()),

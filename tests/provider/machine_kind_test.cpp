@@ -32,18 +32,16 @@ using namespace std::string_literals;
 
 // ---- What a row puts in its tree ----
 
-enum class EntryKind { File, Folder, Link, Remove };
+enum class EntryKind { File, Folder };
 
 struct Entry {
     EntryKind kind;
     std::string path;
-    std::string bytes;  // a file's bytes, a link's target
+    std::string bytes;  // a file's bytes
 };
 
 Entry File(std::string path, std::string bytes = "") { return {EntryKind::File, std::move(path), std::move(bytes)}; }
 Entry Folder(std::string path) { return {EntryKind::Folder, std::move(path), ""}; }
-Entry Link(std::string path, std::string target) { return {EntryKind::Link, std::move(path), std::move(target)}; }
-Entry Remove(std::string path) { return {EntryKind::Remove, std::move(path), ""}; }
 Entry Dmi(const std::string& attribute, const std::string& text) {
     return File("sys/class/dmi/id/" + attribute, text + "\n");
 }
@@ -69,24 +67,23 @@ void Put(MachineTree& tree, const Entry& entry) {
     switch (entry.kind) {
         case EntryKind::File: tree.File(entry.path, entry.bytes); break;
         case EntryKind::Folder: tree.Folder(entry.path); break;
-        case EntryKind::Link:
-            tree.Remove(entry.path);
-            tree.Link(entry.path, entry.bytes);
-            break;
-        case EntryKind::Remove: tree.Remove(entry.path); break;
     }
 }
 
-// What every tree has unless a row removes it: procfs of a process in the
-// machine's first user namespace, without a tracer.
+// What every tree has: the status of a process
+// without a tracer.
 const std::vector<Entry>& Host() {
     static const std::vector<Entry> host = {
-        Link("proc/self/ns/user", "user:[4026531837]"),
-        File("proc/self/status", "Name:\tkelvo\nState:\tR (running)\nTracerPid:\t0\nUid:\t0\t0\t0\t0\n"),
-        File("proc/self/uid_map", "         0          0 4294967295\n"),
+        File("proc/self/status", "Name:\tkelvo\nState:\tR (running)\nTracerPid:\t0\nSeccomp:\t0\n"),
     };
     return host;
 }
+
+// A machine tree is no procfs, so nothing in it proves the first user
+// namespace or the want of a filter: both flags are set on every tree. The
+// proof itself is pinned on scripted files (machine_kind_export_test.cpp)
+// and on this machine's own procfs (machine_kind_live_test.cpp).
+constexpr unsigned kUnprovenFlags = KELVO_KIND_USER_NAMESPACE | KELVO_KIND_SYSCALL_FILTER;
 
 // ---- The processor ----
 
@@ -138,7 +135,7 @@ struct KindRow {
     Leaves cpuid;
     const char* virtualMachine;
     const char* container;
-    unsigned flags = 0;
+    unsigned flags = kUnprovenFlags;
 };
 
 std::ostream& operator<<(std::ostream& out, const KindRow& row) { return out << row.name; }
@@ -400,25 +397,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {}, "none", "none"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    UserNamespace, MachineKindRows,
-    ::testing::Values(
-        KindRow{"the_first_namespace", {}, {}, "none", "none", 0},
-        // The namespace's own inode outranks a full map, which a namespace
-        // made by root may have too.
-        KindRow{"another_namespace_despite_a_full_map", {Link("proc/self/ns/user", "user:[4026532851]")}, {}, "none",
-                "none", KELVO_KIND_USER_NAMESPACE},
-        KindRow{"without_the_link_a_full_map", {Remove("proc/self/ns/user")}, {}, "none", "none", 0},
-        KindRow{"without_the_link_a_mapped_user",
-                {Remove("proc/self/ns/user"), File("proc/self/uid_map", "         0       1000          1\n")}, {},
-                "none", "none", KELVO_KIND_USER_NAMESPACE},
-        KindRow{"without_the_link_a_map_not_yet_set", {Remove("proc/self/ns/user"), File("proc/self/uid_map", "")},
-                {}, "none", "none", KELVO_KIND_USER_NAMESPACE},
-        KindRow{"a_kernel_without_user_namespaces", {Remove("proc/self/ns/user"), Remove("proc/self/uid_map")}, {},
-                "none", "none", 0},
-        KindRow{"no_procfs", {Remove("proc")}, {}, "none", "none", KELVO_KIND_USER_NAMESPACE}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // ---- Windows' container, through the registry ----
 
 // The container service's key is the one container signal Windows has;
@@ -487,7 +465,9 @@ TEST(MachineKind, EachReadPointFailsTheCallWhenItsReadFails) {
         {"the SMBIOS structure that fails", SystemCall::Read, "0-0/raw", EIO, KELVO_E_QUERY_FAILED},
         {"proc/xen stat", SystemCall::Stat, "proc/xen", ENOMEM, KELVO_E_QUERY_FAILED},
         {"the device tree's listing", SystemCall::List, "proc/device-tree", EIO, KELVO_E_QUERY_FAILED},
-        {"the user namespace's link", SystemCall::ReadLink, "ns/user", ENOMEM, KELVO_E_QUERY_FAILED},
+        // What cannot be read proves nothing, and fails nothing: the flag
+        // is set instead.
+        {"the user namespace's file", SystemCall::Open, "ns/user", EIO, KELVO_OK},
     };
     for (const FailingRead& read : reads) {
         SCOPED_TRACE(read.name);

@@ -1,7 +1,9 @@
 // The stand-in's other services answered by the machine provider from a
 // machine tree: the registry values the library reads, the files of the
 // tree as the machine-kind signals look at them, and CPUID leaves.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -200,13 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         FileRow{"exists_dangling_link", MachineFileLook::Exists, "run/dangling", MachineFileOutcome::Absent, "",
                 false},
-        FileRow{"exists_link_loop", MachineFileLook::Exists, "run/loop", MachineFileOutcome::Absent, "", false},
+        // A loop is no absence: a filter can answer ELOOP as easily as the
+        // kernel.
+        FileRow{"exists_link_loop", MachineFileLook::Exists, "run/loop", MachineFileOutcome::Failed, "", false},
         FileRow{"read_within_bound", MachineFileLook::Read, ".dockerenv", MachineFileOutcome::Found, "", false},
         FileRow{"read_past_bound", MachineFileLook::Read, "proc/sys/kernel/osrelease", MachineFileOutcome::Found,
                 "6.1.0-13", true},
         FileRow{"read_folder", MachineFileLook::Read, "run/systemd", MachineFileOutcome::NotReadable, "", false},
         FileRow{"read_fifo", MachineFileLook::Read, "run/fifo", MachineFileOutcome::NotReadable, "", false},
-        FileRow{"read_link_loop", MachineFileLook::Read, "run/loop", MachineFileOutcome::Absent, "", false},
+        FileRow{"read_link_loop", MachineFileLook::Read, "run/loop", MachineFileOutcome::Failed, "", false},
         FileRow{"read_missing", MachineFileLook::Read, "run/systemd/container", MachineFileOutcome::Absent, "",
                 false},
         FileRow{"link", MachineFileLook::ReadLink, "proc/self/ns/user", MachineFileOutcome::Found, "user:[40",
@@ -216,11 +220,50 @@ INSTANTIATE_TEST_SUITE_P(
         FileRow{"link_missing", MachineFileLook::ReadLink, "proc/1/ns/user", MachineFileOutcome::Absent, "", false},
         FileRow{"list", MachineFileLook::List, "proc/device-tree", MachineFileOutcome::Found, "compatib", true},
         FileRow{"list_a_file", MachineFileLook::List, ".dockerenv", MachineFileOutcome::NotReadable, "", false},
+        FileRow{"identity_missing", MachineFileLook::Identity, "run/.containerenv", MachineFileOutcome::Absent, "",
+                false},
+        FileRow{"identity_dangling_link", MachineFileLook::Identity, "run/dangling", MachineFileOutcome::Absent, "",
+                false},
+        FileRow{"identity_link_loop", MachineFileLook::Identity, "run/loop", MachineFileOutcome::Failed, "", false},
         FileRow{"refused_climbing", MachineFileLook::Exists, "run/../.dockerenv", MachineFileOutcome::Failed, "",
                 false},
         FileRow{"refused_absolute", MachineFileLook::Exists, "/.dockerenv", MachineFileOutcome::Failed, "", false},
         FileRow{"refused_empty", MachineFileLook::Exists, "", MachineFileOutcome::Failed, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the kernel tells of the file a path leads to, links followed, and of
+// the very file an identifying read read: the same as stat and statfs say.
+TEST_F(MachineServices, IdentityIsWhatTheKernelTellsOfTheFileReached) {
+    tree.File("run/file", "bytes");
+    tree.Link("run/link", "file");
+    struct stat info;
+    struct statfs filesystem;
+    ASSERT_EQ(0, ::stat((tree.Root() + "/run/file").c_str(), &info));
+    ASSERT_EQ(0, ::statfs(tree.Root().c_str(), &filesystem));
+    struct statx extended;
+    ASSERT_EQ(0, ::statx(AT_FDCWD, (tree.Root() + "/run/file").c_str(), 0, STATX_MNT_ID, &extended));
+    const bool kernelTellsMounts = (extended.stx_mask & STATX_MNT_ID) != 0;
+
+    for (const char* path : {"run/file", "run/link"}) {
+        SCOPED_TRACE(path);
+        for (const bool read : {false, true}) {
+            MachineFileRequest request;
+            request.look = read ? MachineFileLook::Read : MachineFileLook::Identity;
+            request.identify = read;
+            request.path = path;
+            request.maxBytes = 64;
+            const MachineFileAnswer answer = kelvo_com::LookAtMachineFile(request);
+            ASSERT_EQ(MachineFileOutcome::Found, answer.outcome);
+            EXPECT_EQ(read ? "bytes" : "", answer.bytes);
+            EXPECT_EQ(static_cast<unsigned long long>(info.st_ino), answer.identity.inode);
+            EXPECT_EQ(static_cast<unsigned long long>(filesystem.f_type), answer.identity.fileSystem);
+            EXPECT_EQ(kernelTellsMounts, answer.identity.hasMountId);
+            if (kernelTellsMounts) {
+                EXPECT_EQ(extended.stx_mnt_id, answer.identity.mountId);
+            }
+        }
+    }
+}
 
 TEST_F(MachineServices, ListFolderNamesInOrderEachEndedByZero) {
     tree.File("proc/device-tree/name", "");

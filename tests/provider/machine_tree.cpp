@@ -114,7 +114,9 @@ std::vector<kelvo_com::WmiObjectData> QueryObjects(const std::string& root, cons
     return objects;
 }
 
-std::string Show(const kelvo_com::WmiObjectData& object, const std::string& name) {
+namespace {
+
+std::string ShowValue(const kelvo_com::WmiObjectData& object, const std::string& name) {
     const kelvo_com::WmiValue* value = object.Find(Utf16(name));
     if (value == nullptr) return "(absent)";
     switch (value->type) {
@@ -123,6 +125,16 @@ std::string Show(const kelvo_com::WmiObjectData& object, const std::string& name
         case VT_I4: return "I4 " + std::to_string(value->number);
         case VT_BOOL: return value->flag ? "TRUE" : "FALSE";
         default: return "(type " + std::to_string(value->type) + ")";
+    }
+}
+
+}  // namespace
+
+std::string Show(const kelvo_com::WmiObjectData& object, const std::string& name) {
+    try {
+        return ShowValue(object, name);
+    } catch (const kelvo_com::MachineReadFailure&) {
+        return "(read failed)";
     }
 }
 

@@ -49,8 +49,9 @@ std::vector<kelvo_com::WmiObjectData> QueryObjects(const std::string& root, cons
                                                    kelvo_com::CpuidSource cpuid = nullptr);
 
 // A property as text, to compare in one step: a string as its UTF-8 text,
-// "I4 <n>", "TRUE"/"FALSE" for VT_BOOL, "(null)", and "(absent)" when the
-// object has no such property.
+// "I4 <n>", "TRUE"/"FALSE" for VT_BOOL, "(null)", "(absent)" when the
+// object has no such property, and "(read failed)" for a value worked out
+// when read whose fact could not be read (MachineReadFailure).
 std::string Show(const kelvo_com::WmiObjectData& object, const std::string& name);
 
 // The names of the object's properties, in order.

@@ -41,6 +41,7 @@ public:
         m_made = result.status == 0;
         return result;
     }
+    const std::string& Name() const { return m_name; }
     // ip with its objects in the namespace: "link add ...".
     CommandResult Ip(std::vector<std::string> args) const {
         args.insert(args.begin(), {"ip", "-netns", m_name});
@@ -165,21 +166,76 @@ TEST(NetworkNamespace, MovesOnlyTheFingerprintsMacPart) {
     const std::string inside = Fingerprint(ns.Exec(fingerprint));
     std::remove(keyFile.c_str());
 
-    // The namespace's two adapters, none of the host's.
-    ASSERT_NE(Part(inside, 'm'), "") << inside;
+    // The namespace's two adapters, whose addresses are locally
+    // administered, none of the host's.
+    ASSERT_NE(Part(inside, 'l'), "") << inside;
+    EXPECT_EQ(Part(inside, 'm'), "") << inside;
     EXPECT_EQ(std::count(inside.begin(), inside.end(), ','), 1) << inside;
-    EXPECT_NE(Part(host, 'm'), Part(inside, 'm'));
-    for (char tag : {'p', 'd', 's', 'o'}) EXPECT_EQ(Part(host, tag), Part(inside, tag)) << tag;
+    EXPECT_NE(Part(host, 'l'), Part(inside, 'l'));
+    for (char tag : {'k', 'f', 'p', 'd', 's', 'o'}) EXPECT_EQ(Part(host, tag), Part(inside, tag)) << tag;
 
     unsigned present = 0, matched = 0;
-    int same = -1;
-    ASSERT_EQ(KelvoCompareFingerprints(host.c_str(), inside.c_str(), &present, &matched, &same), KELVO_OK);
-    EXPECT_EQ(matched, present & ~KELVO_PART_MAC) << host << "\n" << inside;
-    if (Part(host, 'm').empty()) {
-        EXPECT_EQ(present & KELVO_PART_MAC, 0u);
-    } else {
-        EXPECT_NE(present & KELVO_PART_MAC, 0u);
+    int verdict = -1;
+    ASSERT_EQ(KelvoCompareFingerprints(host.c_str(), inside.c_str(), &present, &matched, &verdict), KELVO_OK);
+    EXPECT_EQ(matched, present & ~(KELVO_PART_MAC | KELVO_PART_LOCAL_MAC)) << host << "\n" << inside;
+    EXPECT_EQ(present & KELVO_PART_MAC, 0u);
+    EXPECT_EQ((present & KELVO_PART_LOCAL_MAC) != 0, !Part(host, 'l').empty());
+}
+
+// How many down veth pairs stand beside the adapters that come and go, and
+// how many lists are asked for meanwhile. The two are named so that the
+// down ones come between them in a folder's order ("aa", "d0" to "e149",
+// "zz"), as far apart as a reading of sysfs can take them.
+constexpr int kDownPairs = 150;
+constexpr int kChurnCalls = 1000;
+
+// Adapters that come and go while the MAC list is read: one steady adapter
+// S, many down ones, and a loop that brings A up, deletes B, brings B up
+// and deletes A, so that S and A or B are up at every instant. Every list
+// the exports give must be such a set; a list read piece by piece, with
+// changes between the pieces, can give S alone, which never existed.
+TEST(NetworkNamespace, AdaptersThatComeAndGoGiveOnlySetsThatExisted) {
+    for (const char* program : {"ip", "sh"}) {
+        if (!ProgramRuns(program)) GTEST_SKIP() << program << " is not installed";
     }
+    NetworkNamespace ns("kelvo-churn-" + std::to_string(::getpid()));
+    const CommandResult made = ns.Make();
+    if (made.status != 0) GTEST_SKIP() << "this machine allows no network namespace here: " << made.output;
+    const std::string batch = testing::TempDir() + "kelvo-churn-links-" + std::to_string(::getpid());
+    {
+        std::string commands = "link add S address 02:4b:00:00:00:05 type veth peer name S2\nlink set S up\n"
+                               "link add zz address 02:4b:00:00:00:0b type veth peer name zz2\nlink set zz up\n";
+        for (int i = 0; i < kDownPairs; ++i) {
+            commands += "link add d" + std::to_string(i) + " type veth peer name e" + std::to_string(i) + "\n";
+        }
+        std::FILE* file = std::fopen(batch.c_str(), "w");
+        ASSERT_NE(nullptr, file);
+        std::fputs(commands.c_str(), file);
+        std::fclose(file);
+    }
+    const CommandResult setUp = ns.Ip({"-batch", batch});
+    std::remove(batch.c_str());
+    if (setUp.status != 0) GTEST_SKIP() << "this kernel makes no veth here: " << setUp.output;
+
+    const std::string ip = "ip -netns " + ns.Name() + " link ";
+    const std::string loop =
+        "while :; do " + ip + "add aa address 02:4b:00:00:00:0a type veth peer name aa2 && " + ip + "set aa up; " +
+        ip + "del zz; " + ip + "add zz address 02:4b:00:00:00:0b type veth peer name zz2 && " + ip + "set zz up; " +
+        ip + "del aa; done";
+    BackgroundCommand churn({"sh", "-c", loop});
+    ASSERT_TRUE(churn.Started());
+    const CommandResult run = ns.Exec(BuiltProgram(KELVO_MAC_CHURN_PROBE, {std::to_string(kChurnCalls), "02:4B:00:00:00:05",
+                                                                         "02:4B:00:00:00:0A", "02:4B:00:00:00:0B"}));
+    churn.Stop();
+    ASSERT_EQ(run.status, 0) << run.output;
+    int possible = -1, impossible = -1, failed = -1;
+    std::istringstream counts(run.output);
+    ASSERT_TRUE(counts >> possible >> impossible >> failed) << run.output;
+    std::printf("%d calls while adapters came and went: %d sets that existed, %d that never did, %d failed\n",
+                kChurnCalls, possible, impossible, failed);
+    EXPECT_EQ(impossible, 0) << run.output;
+    EXPECT_EQ(failed, 0) << run.output;
+    EXPECT_EQ(possible, kChurnCalls);
 }
 
 }  // namespace

@@ -12,8 +12,7 @@
 
 #include "platform/com/wmi_provider.h"
 #include "tests/harness/com_ptr.h"
-#include "platform/scoped_bstr.h"
-#include "platform/scoped_variant.h"
+#include "platform/platform_handles.h"
 #include "platform/wmi_platform.h"
 
 namespace kelvo_test {

@@ -1,12 +1,13 @@
 // Reads the machine refuses: each row makes one system call of the provider
 // fail at one read point (through the test build's seam) with one errno,
 // and checks the rule of file_access.h. A failure (no descriptor, no kernel
-// memory, a refused call, an I/O error, a device going away) fails the query
+// memory, a refused call, a link loop, an I/O error, a device going away, a
+// call interrupted again and again) fails the query
 // that needed the fact, or the Get of a property read only when it is first
 // read; the sized exports then give KELVO_E_QUERY_FAILED and write nothing,
 // and the originals keep their way with a refused query (their text for it
-// stays empty). Absence (no such file, a file kept for root, an attribute
-// with no value) stays absence, and the identity is what the tree says.
+// stays empty). Absence (no such file, an attribute with no value) stays
+// absence, and the identity is what the tree says.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -279,7 +280,7 @@ TEST_P(FailedReadTest, FailsTheQueryThatNeedsTheFact) { ExpectRefused(GetParam()
 
 INSTANTIATE_TEST_SUITE_P(EveryReadPoint, FailedReadTest,
                          ::testing::ValuesIn(Rows(std::vector<ReadPoint>(std::begin(kReadPoints), std::end(kReadPoints)),
-                                                  {EMFILE, ENFILE, ENOMEM, EPERM, EIO})),
+                                                  {EMFILE, ENFILE, ENOMEM, EPERM, EIO, EACCES, ELOOP, EINTR})),
                          RowName);
 
 INSTANTIATE_TEST_SUITE_P(ReadsAfterTheOpen, FailedReadTest,
@@ -323,11 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
     EveryKind, AbsentFactTest,
     ::testing::Values(
         AbsentFact{"no address file", SystemCall::Open, "eth0/address", ENOENT, "", false},
-        AbsentFact{"an address kept for root", SystemCall::Open, "eth0/address", EACCES, "", false},
         AbsentFact{"an address with no value", SystemCall::Read, "eth0/address", EINVAL, "", false},
         AbsentFact{"a folder where the address should be", SystemCall::Read, "eth0/address", EISDIR, "", false},
         AbsentFact{"no master link", SystemCall::Stat, "eth0/master", ENOENT, nullptr, false},
-        AbsentFact{"a serial kept for root", SystemCall::Open, "vda/serial", EACCES, nullptr, true},
         AbsentFact{"a serial with no value", SystemCall::Read, "vda/serial", EOPNOTSUPP, nullptr, true},
         AbsentFact{"no procfs to name a folder", SystemCall::ReadLink, "0000:00:04.0/virtio2", ENOENT, nullptr,
                    false}),
@@ -340,8 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(RefusedReadTest, AFolderThatMayNotBeListedIsNoEmptyFolder) {
-    // EACCES on a file is a file kept for root; on a folder to list it hides
-    // every interface there is.
+    // A folder that may not be listed hides every interface there is. (EACCES
+    // on a file is absence only where the file's mode keeps this user out,
+    // as the hostile trees' unreadable rows show; injected here, on files
+    // whose mode lets everyone read, it is a failure like any other.)
     ScopedSystemCallFailure failure(SystemCall::List, "sys/class/net", EACCES);
     const LibraryAnswer library = AskLibrary(m_tree.Root());
     EXPECT_EQ(KELVO_E_QUERY_FAILED, library.hardwareIdExBuf);
@@ -382,6 +383,18 @@ const VpdDisk kUsbBridge = {
      {{"dev", "8:16\n"}}, ""},
     {{"sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/idVendor", "0781\n"},
      {"sys/devices/pci0000:00/0000:00:14.0/usb2/idVendor", "1d6b\n"}}};
+
+// A virtio-scsi disk QEMU gave neither a serial nor a world wide name: it
+// has no Unit Serial Number page and no Device Identification page, and
+// reading its wwid gives ENXIO (the kernel's answer when the page it would
+// build the name from is missing). Here the tree holds a wwid, which the
+// row then makes unreadable in that way.
+const VpdDisk kScsiDiskWithoutSerial = {
+    "SCSI without a serial",
+    {"sda", "pci0000:00/0000:00:01.0/virtio0/host0/target0:0:2/0:0:2:0",
+     {{"vendor", "QEMU    \n"}, {"model", "QEMU HARDDISK   \n"}, {"rev", "2.5+\n"}, {"wwid", "naa.5000c500a1b2c3d5\n"}},
+     {{"dev", "8:0\n"}, {"size", "131072\n"}}, ""},
+    {}};
 
 struct VpdPageRead {
     const VpdDisk* disk;
@@ -456,7 +469,10 @@ INSTANTIATE_TEST_SUITE_P(
         VpdPageRead{&kSataDisk, "vpd_pg80", ENODATA, false},
         // Nothing else gives the stick's serial.
         VpdPageRead{&kUsbBridge, "vpd_pg80", EINVAL, true},
-        VpdPageRead{&kUsbBridge, "vpd_pg80", EOPNOTSUPP, true}),
+        VpdPageRead{&kUsbBridge, "vpd_pg80", EOPNOTSUPP, true},
+        // No world wide name either: the instance is the hash of the disk's
+        // place (the machine lab's virtio-scsi disk without serial or WWN).
+        VpdPageRead{&kScsiDiskWithoutSerial, "wwid", ENXIO, true}),
     VpdRowName);
 
 }  // namespace

@@ -41,18 +41,19 @@ TEST(Base64TextTest, RejectsWhatIsNotBase64) {
 }
 
 TEST(IdentityReportTest, LabelledLinesShowBase64TextsAsTheyAre) {
-    const Identity identity{"02:FC:00:00:00:01", "QkZF", "U0NT\nSVxE", "kvm", "docker", true};
+    const Identity identity{"02:FC:00:00:00:01", "QkZF", "U0NT\nSVxE", "kvm", "docker", true, false};
     EXPECT_EQ("MAC: 02:FC:00:00:00:01\nProcessor ID: QkZF\nDisk drive ID: U0NT\nSVxE\n"
-              "Virtual machine: kvm\nContainer: docker\nUser namespace: yes\n",
+              "Virtual machine: kvm\nContainer: docker\nUser namespace: yes\nSystem call filter: no\n",
               FormatIdentity(identity, ReportOptions{}));
 }
 
 TEST(IdentityReportTest, JsonEscapesLineFeedsAndQuotes) {
-    const Identity identity{"A;;;B", "QkZF", "U0NT\nSVxE", "none", "container-other", false};
+    const Identity identity{"A;;;B", "QkZF", "U0NT\nSVxE", "none", "container-other", false, true};
     ReportOptions options;
     options.json = true;
     EXPECT_EQ("{\"mac\": \"A;;;B\", \"processorId\": \"QkZF\", \"diskDriveId\": \"U0NT\\nSVxE\", "
-              "\"virtualMachine\": \"none\", \"container\": \"container-other\", \"userNamespace\": false}\n",
+              "\"virtualMachine\": \"none\", \"container\": \"container-other\", \"userNamespace\": false, "
+              "\"syscallFilter\": true}\n",
               FormatIdentity(identity, options));
     EXPECT_EQ("\"q\\\"b\\\\s\\u0001\\t\"", JsonString("q\"b\\s\x01\t"));
 }
@@ -64,12 +65,13 @@ TEST(IdentityReportTest, DecodeShowsIdentifiersForAPerson) {
     EXPECT_EQ("", DecodedForReading(""));
     EXPECT_EQ("(not Base64) %%%", DecodedForReading("%%%"));
 
-    const Identity identity{"", "QkZFQkZCRkYwMDA5MDZFOQ==", "", "xen", "none", false};
+    const Identity identity{"", "QkZFQkZCRkYwMDA5MDZFOQ==", "", "xen", "none", false, false};
     ReportOptions options;
     options.decode = true;
     options.json = true;
     EXPECT_EQ("{\"mac\": \"\", \"processorIdDecoded\": \"BFEBFBFF000906E9\", \"diskDriveIdDecoded\": \"\", "
-              "\"virtualMachine\": \"xen\", \"container\": \"none\", \"userNamespace\": false}\n",
+              "\"virtualMachine\": \"xen\", \"container\": \"none\", \"userNamespace\": false, "
+              "\"syscallFilter\": false}\n",
               FormatIdentity(identity, options));
 }
 

@@ -67,7 +67,8 @@ void ScriptMachine(ScriptedProvider& provider) {
 }
 
 // The machine kind's lines of that machine.
-constexpr char kKindLines[] = "Virtual machine: qemu\nContainer: docker\nUser namespace: no\n";
+constexpr char kKindLines[] =
+    "Virtual machine: qemu\nContainer: docker\nUser namespace: no\nSystem call filter: no\n";
 
 constexpr char kDiskBase64[] = "U0NTSVxESVNLJlZFTl9BVEEmUFJPRF9TQU1TVU5HX1NTRFw0JjJBMUIzQyYwJjAwMDAwMA==";
 
@@ -98,7 +99,8 @@ TEST_F(KelvoIdCommandTest, OptionsChooseTheExportAndTheForm) {
          std::string("{\"macList\": \"02:FC:00:00:00:0A;;;02:FC:00:00:00:0B\", \"processorId\": "
                      "\"QkZFQkZCRkYwMDA5MDZFOQ==\", \"diskDriveId\": \"") +
              kDiskBase64 +
-             "\\n\", \"virtualMachine\": \"qemu\", \"container\": \"docker\", \"userNamespace\": false}\n"},
+             "\\n\", \"virtualMachine\": \"qemu\", \"container\": \"docker\", \"userNamespace\": false, "
+             "\"syscallFilter\": false}\n"},
         {{"--decode"},
          std::string("MAC: 02:FC:00:00:00:0A\nProcessor ID: BFEBFBFF000906E9\n"
                      "Disk drive ID: SCSI\\DISK&VEN_ATA&PROD_SAMSUNG_SSD\\4&2A1B3C&0&000000\n") +
@@ -157,7 +159,8 @@ TEST_F(KelvoIdCommandTest, JsonMemberNamesAreTheDocumentedOnes) {
     }
     const std::set<std::string> documented = {"mac",       "macList",           "processorId",
                                               "processorIdDecoded", "diskDriveId", "diskDriveIdDecoded",
-                                              "virtualMachine",     "container",   "userNamespace"};
+                                              "virtualMachine",     "container",   "userNamespace",
+                                              "syscallFilter"};
     EXPECT_EQ(documented, names);
     std::ifstream file(KELVO_ID_MANUAL_PAGE);
     std::stringstream page;
@@ -357,7 +360,8 @@ TEST_F(KelvoIdCommandTest, HelpAndManualPageListTheSameOptionsAndExitStatuses) {
     const std::set<int> all = {kelvo_id::kExitOk,         kelvo_id::kExitNoConnection,    kelvo_id::kExitUsage,
                                kelvo_id::kExitTimeout,    kelvo_id::kExitOutOfMemory,     kelvo_id::kExitKeptGrowing,
                                kelvo_id::kExitInvalidArgument, kelvo_id::kExitUnknownResult, kelvo_id::kExitWriteFailed,
-                               kelvo_id::kExitQueryFailed, kelvo_id::kExitAnotherMachine, kelvo_id::kExitHashFailed};
+                               kelvo_id::kExitQueryFailed, kelvo_id::kExitAnotherMachine, kelvo_id::kExitHashFailed, kelvo_id::kExitInternal,
+                               kelvo_id::kExitUnsure, kelvo_id::kExitKeyMismatch, kelvo_id::kExitNotAFingerprint};
     EXPECT_EQ(all, HelpStatuses(help));
     EXPECT_EQ(all, ManualPageStatuses(page.str()));
     for (const char* option : {"--all", "--json", "--decode", "--mac-list", "--fingerprint", "--compare",
@@ -375,18 +379,27 @@ TEST_F(KelvoIdCommandTest, HelpAndManualPageListTheSameOptionsAndExitStatuses) {
 // The machine of the format table's row "a Windows machine without a
 // system UUID" (tests/fingerprint), whose text under the key "k" Python
 // worked out.
+// A machine whose firmware gave no system UUID, read in the machine's first
+// user namespace.
 void ScriptFingerprintMachine(ScriptedProvider& provider) {
     kelvo_test::AddAdapters(provider, {{"00:15:5D:01:02:03"}});
     kelvo_test::AddProcessors(provider, {"BFEBFBFF000906EA"});
-    kelvo_test::AddDisks(provider, {"SCSI\\DISK&VEN_&PROD_QEMU_HARDDISK\\4&1A2B3C4D&0&000000"});
+    provider.AddObject("Win32_DiskDrive")
+        .Set("PNPDeviceID", WmiValue::Utf8("SCSI\\DISK&VEN_WDC&PROD_WD40EFRX\\WD-WCC7K1234567"))
+        .Set("SerialNumber", WmiValue::Utf8("WD-WCC7K1234567"));
     provider.AddObject("Win32_ComputerSystemProduct")
         .Set("UUID", WmiValue::Utf8("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"));
+    provider.DeclareClass("Win32_BaseBoard");
+    provider.DeclareClass("Win32_BIOS");
+    kelvo_test::AddProvedProcess(provider);
     provider.SetRegistryValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Cryptography", "MachineGuid",
                               u"B7E0F8A2-3C4D-4E5F-8A9B-0C1D2E3F4A5B");
 }
 
+// Its fingerprint under the key "sixteen byte key" (fingerprint_method.py).
 constexpr char kFingerprint[] =
-    "kelvo1;m=w7SGzYEXLwUBsRpTrWl06g;p=aprYRVP17vZFcmYsGEidMA;d=jTwSSHQ89OiGS3FQSy7Gmg;o=X-EJU_UFh_qMktbd7_v7fg";
+    "kelvo2;k=tvLs97WLZTBugOqI8G0e6A;m=KC3U0SJNWORS0uCSvJQMPA;p=-it-g2fAYJcQSlllvWxSyA;d=MVgZu-rNKyEQKghyTKEfxA;"
+    "o=Of1myZiGtCzI1ffdJyDWSg";
 
 // A key file of the test's own, removed at the end.
 class KeyFile {
@@ -411,7 +424,7 @@ protected:
 
     ScriptedProvider m_provider;
     ScopedProviderInstall m_install;
-    KeyFile m_key{"k"};
+    KeyFile m_key{"sixteen byte key"};
 };
 
 TEST_F(KelvoIdFingerprintTest, PrintsTheFingerprintUnderTheKeyFilesBytes) {
@@ -419,6 +432,12 @@ TEST_F(KelvoIdFingerprintTest, PrintsTheFingerprintUnderTheKeyFilesBytes) {
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(std::string(kFingerprint) + "\n", run.out);
     EXPECT_EQ("", run.err);
+}
+
+TEST_F(KelvoIdFingerprintTest, PrintsTheFingerprintAsJson) {
+    const CommandRun run = RunCommand({"--fingerprint", "--json", "--key-file", m_key.Path()});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(std::string("{\"fingerprint\": \"") + kFingerprint + "\"}\n", run.out);
 }
 
 TEST_F(KelvoIdFingerprintTest, ComparesAStoredFingerprintAndExitsWithTheVerdict) {
@@ -429,27 +448,58 @@ TEST_F(KelvoIdFingerprintTest, ComparesAStoredFingerprintAndExitsWithTheVerdict)
         int status;
         std::string err;
     };
-    const std::string kMoved = "kelvo1;m=RRfH5r-kRbvEzeh8V-AEaQ;p=aprYRVP17vZFcmYsGEidMA;d=ECaNx31sz7cE031RCIiK9w;"
-                               "o=X-EJU_UFh_qMktbd7_v7fg";
+    // The machine with another adapter and another disk; the machine under
+    // another key.
+    const std::string kMoved =
+        "kelvo2;k=tvLs97WLZTBugOqI8G0e6A;m=QjM0JEE4zh_2N9e7Ug7zaw;p=-it-g2fAYJcQSlllvWxSyA;d=dU5mNffe1Fn1mKjWhQgpvA;"
+        "o=Of1myZiGtCzI1ffdJyDWSg";
+    const std::string kOtherKey =
+        "kelvo2;k=Ye_E96oO6U-hEFXagqO_mA;m=uJ5XAVXkYLhN9gQ4SB-LYQ;p=Rb8nvI6Z0yrT3yy4kvLWwg;d=kAJJbvtXWPBEELcnw40qPw;"
+        "o=qNAnBWPjyORCST4r37kZfA";
+    const std::string kSameLines =
+        "m universal MACs: matches\np processor: matches\nd disk serial: matches\no OS machine id: matches\n"
+        "verdict: same (3 identifying parts (m d o) match)\n";
     const Case kCases[] = {
-        {"this machine", kFingerprint, "present: m p d o\nmatched: m p d o\nsame machine: yes\n", 0, ""},
-        {"its adapter and disk replaced", kMoved, "present: m p d o\nmatched: p o\nsame machine: no\n",
-         kelvo_id::kExitAnotherMachine, "kelvo-id: the stored fingerprint is of another machine\n"},
-        {"a machine with no part", "kelvo1", "present: none\nmatched: none\nsame machine: no\n",
-         kelvo_id::kExitAnotherMachine, "kelvo-id: the stored fingerprint is of another machine\n"},
-        {"not a fingerprint", "kelvo1;", "", kelvo_id::kExitInvalidArgument,
+        {"this machine", kFingerprint, kSameLines, 0, ""},
+        // kelvo-id's own output, with the line end Windows writes.
+        {"this machine, as kelvo-id wrote it", std::string(kFingerprint) + "\r\n", kSameLines, 0, ""},
+        {"its adapter and disk replaced", kMoved,
+         "m universal MACs: differs\np processor: matches\nd disk serial: differs\no OS machine id: matches\n"
+         "verdict: unsure (1 identifying part (o) matches)\n",
+         kelvo_id::kExitUnsure, ""},
+        {"a machine with no part", "kelvo2;k=tvLs97WLZTBugOqI8G0e6A",
+         "m universal MACs: only now\np processor: only now\nd disk serial: only now\no OS machine id: only now\n"
+         "verdict: other (no identifying part matches, and fewer than two confirming parts do)\n",
+         kelvo_id::kExitAnotherMachine, ""},
+        {"read in a container", "kelvo2;k=tvLs97WLZTBugOqI8G0e6A;f=c;p=-it-g2fAYJcQSlllvWxSyA;o=Of1myZiGtCzI1ffdJyDWSg",
+         "m universal MACs: only now\np processor: matches\nd disk serial: only now\no OS machine id: matches\n"
+         "flags: c stored, none now\nverdict: unsure (no identifying part matches; 2 confirming parts (p o) do)\n",
+         kelvo_id::kExitUnsure, ""},
+        {"another key", kOtherKey, "", kelvo_id::kExitKeyMismatch,
+         "kelvo-id: the stored fingerprint was made with another key: the application's key changed\n"},
+        {"not a fingerprint", "kelvo2;", "", kelvo_id::kExitNotAFingerprint,
+         "kelvo-id: the stored text is not a fingerprint Kelvo makes\n"},
+        {"a fingerprint of the earlier format", "kelvo1;p=aprYRVP17vZFcmYsGEidMA", "", kelvo_id::kExitNotAFingerprint,
          "kelvo-id: the stored text is not a fingerprint Kelvo makes\n"},
     };
     for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
         const CommandRun run = RunCommand({"--compare", c.stored.c_str(), "--key-file", m_key.Path()});
-        EXPECT_EQ(c.status, run.status) << c.name;
-        EXPECT_EQ(c.out, run.out) << c.name;
-        EXPECT_EQ(c.err, run.err) << c.name;
+        EXPECT_EQ(c.status, run.status);
+        EXPECT_EQ(c.out, run.out);
+        EXPECT_EQ(c.err, run.err);
     }
+    const CommandRun json = RunCommand({"--compare", kMoved.c_str(), "--json", "--key-file", m_key.Path()});
+    EXPECT_EQ(kelvo_id::kExitUnsure, json.status);
+    EXPECT_EQ("{\"parts\": {\"m\": \"differs\", \"p\": \"matches\", \"d\": \"differs\", \"o\": \"matches\"}, "
+              "\"storedFlags\": \"\", \"currentFlags\": \"\", \"verdict\": \"unsure\", "
+              "\"rule\": \"1 identifying part (o) matches\"}\n",
+              json.out);
 }
 
 TEST_F(KelvoIdFingerprintTest, BadOptionsAndKeyFilesRunNothing) {
     const KeyFile empty("");
+    const KeyFile tooShort(std::string(KELVO_FINGERPRINT_KEY_MIN - 1, 'k'));
     const KeyFile longest(std::string(KELVO_FINGERPRINT_KEY_MAX, 'k'));
     const KeyFile tooLong(std::string(KELVO_FINGERPRINT_KEY_MAX + 1, 'k'));
     const std::string missing = testing::TempDir() + "kelvo-id-no-such-key";
@@ -458,20 +508,22 @@ TEST_F(KelvoIdFingerprintTest, BadOptionsAndKeyFilesRunNothing) {
         std::string err;  // the first line of the message
     };
     const std::string kTogether =
-        "kelvo-id: --fingerprint or --compare STORED goes with --key-file FILE, and with no other option\n";
+        "kelvo-id: --fingerprint or --compare STORED goes with --key-file FILE, and with no other option but --json\n";
     const Case kCases[] = {
         {{"--fingerprint"}, kTogether},
         {{"--key-file", m_key.Path()}, kTogether},
         {{"--compare", kFingerprint}, kTogether},
         {{"--fingerprint", "--compare", kFingerprint, "--key-file", m_key.Path()}, kTogether},
-        {{"--fingerprint", "--json", "--key-file", m_key.Path()}, kTogether},
+        {{"--fingerprint", "--decode", "--key-file", m_key.Path()}, kTogether},
         {{"--compare", kFingerprint, "--all", "--key-file", m_key.Path()}, kTogether},
         {{"--fingerprint", "--key-file"}, "kelvo-id: --key-file needs a value\n"},
         {{"--compare"}, "kelvo-id: --compare needs a value\n"},
         {{"--fingerprint", "--key-file", empty.Path()},
-         std::string("kelvo-id: the key file '") + empty.Path() + "' must hold 1 to 1024 bytes\n"},
+         std::string("kelvo-id: the key file '") + empty.Path() + "' must hold 16 to 1024 bytes\n"},
+        {{"--fingerprint", "--key-file", tooShort.Path()},
+         std::string("kelvo-id: the key file '") + tooShort.Path() + "' must hold 16 to 1024 bytes\n"},
         {{"--fingerprint", "--key-file", tooLong.Path()},
-         std::string("kelvo-id: the key file '") + tooLong.Path() + "' must hold 1 to 1024 bytes\n"},
+         std::string("kelvo-id: the key file '") + tooLong.Path() + "' must hold 16 to 1024 bytes\n"},
         {{"--fingerprint", "--key-file", missing.c_str()},
          "kelvo-id: cannot read the key file '" + missing + "': No such file or directory\n"},
     };

@@ -8,8 +8,7 @@
 #include <stdexcept>
 
 #include "tests/harness/com_ptr.h"
-#include "platform/scoped_bstr.h"
-#include "platform/scoped_variant.h"
+#include "platform/platform_handles.h"
 #include "tests/windows/fresh_thread.h"
 #include "tests/encoding/reference_base64.h"
 
@@ -37,12 +36,12 @@ std::string Trimmed(const std::string& text) {
 bool Read(IWbemClassObject* pObject, const wchar_t* pszName, ScopedVariant& value, bool* pbPresent = nullptr) {
     const HRESULT hr = pObject->Get(pszName, 0, value.Receive(), nullptr, nullptr);
     if (pbPresent != nullptr) *pbPresent = hr == S_OK;
-    return hr == S_OK && value.Type() != VT_NULL && value.Type() != VT_EMPTY;
+    return hr == S_OK && value.Get().vt != VT_NULL && value.Get().vt != VT_EMPTY;
 }
 
 std::string ReadText(IWbemClassObject* pObject, const wchar_t* pszName) {
     ScopedVariant value;
-    if (!Read(pObject, pszName, value) || value.Type() != VT_BSTR) return std::string();
+    if (!Read(pObject, pszName, value) || value.Get().vt != VT_BSTR) return std::string();
     return Trimmed(ToAnsi(value.Get().bstrVal));
 }
 

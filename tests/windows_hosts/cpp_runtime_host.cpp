@@ -44,7 +44,8 @@ int main() {
     KELVO_SIZE cbVirtualMachine = sizeof virtualMachine, cbContainer = sizeof container;
     unsigned flags = 0;
     if (KelvoGetMachineKind(virtualMachine, &cbVirtualMachine, container, &cbContainer, &flags) != KELVO_OK) return 1;
-    std::printf("Virtual machine: %s\nContainer: %s\nUser namespace: %s\n", virtualMachine, container,
-                (flags & KELVO_KIND_USER_NAMESPACE) ? "yes" : "no");
+    std::printf("Virtual machine: %s\nContainer: %s\nUser namespace: %s\nSystem call filter: %s\n", virtualMachine,
+                container, (flags & KELVO_KIND_USER_NAMESPACE) ? "yes" : "no",
+                (flags & KELVO_KIND_SYSCALL_FILTER) ? "yes" : "no");
     return 0;
 }

@@ -75,7 +75,8 @@ static unsigned int Run(void) {
     } else if (!Write("MAC: ") || !Write(texts[0]) || !Write("\nProcessor ID: ") || !Write(texts[1]) ||
                !Write("\nDisk drive ID: ") || !Write(texts[2]) || !Write("\nVirtual machine: ") ||
                !Write(virtualMachine) || !Write("\nContainer: ") || !Write(container) || !Write("\nUser namespace: ") ||
-               !Write((flags & KELVO_KIND_USER_NAMESPACE) ? "yes\n" : "no\n")) {
+               !Write((flags & KELVO_KIND_USER_NAMESPACE) ? "yes" : "no") || !Write("\nSystem call filter: ") ||
+               !Write((flags & KELVO_KIND_SYSCALL_FILTER) ? "yes\n" : "no\n")) {
         status = 3;
     }
     for (i = 0; i < 3; ++i) HeapFree(hHeap, 0, texts[i]);

@@ -7,21 +7,16 @@
 #include <optional>
 #include <string>
 
-#include "platform/provider/machine_text.h"
+#include "platform/ascii_text.h"
 
 namespace {
-
-using kelvo_com::DecimalDigits;
-using kelvo_com::ParseDecimal;
-using kelvo_com::ParseHex;
-using kelvo_com::ParseSignedDecimal;
 
 constexpr long long kLongMax = std::numeric_limits<long long>::max();
 constexpr long long kLongMin = std::numeric_limits<long long>::min();
 constexpr unsigned long long kUnsignedMax = std::numeric_limits<unsigned long long>::max();
 const std::nullopt_t none = std::nullopt;
 
-TEST(MachineNumbersTest, DecimalTextsGiveTheirNumberOrNothing) {
+TEST(AsciiNumbersTest, DecimalTextsGiveTheirNumberOrNothing) {
     struct Case {
         std::string text;
         std::optional<unsigned long long> digits;  // DecimalDigits
@@ -64,7 +59,7 @@ TEST(MachineNumbersTest, DecimalTextsGiveTheirNumberOrNothing) {
     }
 }
 
-TEST(MachineNumbersTest, HexadecimalTextsGiveTheirNumberOrNothing) {
+TEST(AsciiNumbersTest, HexadecimalTextsGiveTheirNumberOrNothing) {
     struct Case {
         std::string text;
         std::optional<unsigned long long> number;
@@ -94,6 +89,32 @@ TEST(MachineNumbersTest, HexadecimalTextsGiveTheirNumberOrNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         EXPECT_EQ(c.number, ParseHex(c.text));
+    }
+}
+
+// What Xen's features file and the like start with: the digits up to the
+// first byte that is none, after blanks and "0x".
+TEST(AsciiNumbersTest, LeadingHexadecimalTakesTheDigitsThatStartTheText) {
+    struct Case {
+        std::string text;
+        std::optional<unsigned long long> number;
+    };
+    const Case cases[] = {
+        {"00000705", 0x705},
+        {"00000705 dom0\n", 0x705},
+        {" \t0x1f,2", 0x1f},
+        {"0x0x1", 0},
+        {"ffffffffffffffff;", kUnsignedMax},
+        {"10000000000000000", none},
+        {"", none},
+        {"0x", none},
+        {"g1", none},
+        {"-1", none},
+        {"\xD9\xA3", none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(c.number, LeadingHex(c.text));
     }
 }
 
