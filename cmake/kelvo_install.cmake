@@ -57,6 +57,11 @@ if(PROJECT_IS_TOP_LEVEL)
     # them in the package rather than asking the system for them.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/bin)
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+    # A cross build's package is for the machine it was built for (arm64,
+    # cmake/toolchain-aarch64-linux-gnu.cmake), not for the build machine.
+    if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+      set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    endif()
   endif()
   include(CPack)
 endif()

@@ -1,8 +1,11 @@
-// The virtual machine: the firmware's strings, Xen's files, CPUID, the
-// hypervisor's sysfs file and the device tree, in systemd-detect-virt's
-// order. Some answers are held back for a later signal to overrule: the
-// "Microsoft Hv" signature (other hypervisors offer Hyper-V's interface
-// too) and a hypervisor no table knows.
+// The virtual machine: the firmware's strings with the SMBIOS "virtual
+// machine" bit, Xen's files, CPUID, the hypervisor's sysfs file and the
+// device tree, in systemd-detect-virt's order. Some answers are held back
+// for a later signal to overrule: the "Microsoft Hv" signature (other
+// hypervisors offer Hyper-V's interface too) and a hypervisor no table
+// knows. Arm machines have no CPUID: their signals are the firmware's (DMI
+// on UEFI machines) and the device tree's.
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -64,25 +67,73 @@ bool IsAmazonBareMetal(const CString& strProductName) {
 
 // The first kind whose name starts one of the strings, the strings taken
 // in this order (the product name first, so that KVM wins over QEMU).
-VirtualMachineKind FirmwareKind(const FirmwareStrings& firmware) {
+VirtualMachineKind VendorKind(const FirmwareStrings& firmware) {
     const CString* const strings[] = {&firmware.strProductName, &firmware.strSystemVendor, &firmware.strBoardVendor,
                                       &firmware.strBiosVendor, &firmware.strProductVersion};
     for (const CString* text : strings) {
         for (const FirmwareVendor& vendor : kFirmwareVendors) {
-            if (!StartsWith(static_cast<LPCTSTR>(*text), vendor.prefix)) continue;
-            if (vendor.kind == VirtualMachineKind::Amazon && IsAmazonBareMetal(firmware.strProductName)) {
-                return VirtualMachineKind::None;
-            }
-            return vendor.kind;
+            if (StartsWith(static_cast<LPCTSTR>(*text), vendor.prefix)) return vendor.kind;
         }
     }
     return VirtualMachineKind::None;
 }
 
+// What the SMBIOS table says of the machine: BIOS Characteristics
+// Extension Byte 2 of its BIOS Information (type 0), bit 4, "the table
+// describes a virtual machine". Unknown where it cannot be read: without
+// the kernel's file, to every user but root (the file is root's alone), on
+// Windows, and where the structure is too short to hold the byte.
+enum class SmbiosVirtualMachine { Set, Unset, Unknown };
+
+#if !defined(_WIN32)
+// The type 0 structure as the kernel hands it over: its header (type,
+// length, handle), then its fields; Extension Byte 2 is at offset 0x13.
+constexpr std::size_t kExtensionByte2 = 0x13;
+constexpr unsigned char kDescribesVirtualMachine = 1u << 4;
+#endif
+
+SmbiosVirtualMachine SmbiosVirtualMachineBit(CSignalReader& reader) {
+#if !defined(_WIN32)
+    const std::optional<std::string> structure =
+        reader.Read("sys/firmware/dmi/entries/0-0/raw", kExtensionByte2 + 1, CSignalReader::Refused::IsAbsent);
+    if (!structure || structure->size() <= kExtensionByte2 ||
+        static_cast<unsigned char>((*structure)[1]) <= kExtensionByte2) {
+        return SmbiosVirtualMachine::Unknown;
+    }
+    return (static_cast<unsigned char>((*structure)[kExtensionByte2]) & kDescribesVirtualMachine) != 0
+               ? SmbiosVirtualMachine::Set
+               : SmbiosVirtualMachine::Unset;
+#else
+    (void)reader;
+    return SmbiosVirtualMachine::Unknown;
+#endif
+}
+
+// The firmware's answer, as systemd-detect-virt reads DMI: the vendor
+// strings; Amazon's strings are a virtual machine or bare metal as the
+// SMBIOS bit says, and where it is unknown, as the product name says;
+// strings that name no virtual machine are one of no known kind when the
+// bit is set.
+VirtualMachineKind FirmwareKind(CSignalReader& reader, const FirmwareStrings& firmware) {
+    const VirtualMachineKind kind = VendorKind(firmware);
+    if (kind == VirtualMachineKind::Amazon) {
+        switch (SmbiosVirtualMachineBit(reader)) {
+            case SmbiosVirtualMachine::Set: return VirtualMachineKind::Amazon;
+            case SmbiosVirtualMachine::Unset: return VirtualMachineKind::None;
+            case SmbiosVirtualMachine::Unknown: break;
+        }
+        return IsAmazonBareMetal(firmware.strProductName) ? VirtualMachineKind::None : VirtualMachineKind::Amazon;
+    }
+    if (kind == VirtualMachineKind::None && SmbiosVirtualMachineBit(reader) == SmbiosVirtualMachine::Set) {
+        return VirtualMachineKind::Other;
+    }
+    return kind;
+}
+
 // Firmware that wins over CPUID: VirtualBox, Amazon's Nitro, Parallels and
 // Google run on KVM and show its signature; Xen may show Hyper-V's.
-std::optional<VirtualMachineKind> FirmwareBeforeCpuid(CSignalReader&, Findings& found) {
-    found.firmwareKind = FirmwareKind(found.firmware);
+std::optional<VirtualMachineKind> FirmwareBeforeCpuid(CSignalReader& reader, Findings& found) {
+    found.firmwareKind = FirmwareKind(reader, found.firmware);
     switch (found.firmwareKind) {
         case VirtualMachineKind::Oracle:
         case VirtualMachineKind::Xen:
@@ -95,8 +146,13 @@ std::optional<VirtualMachineKind> FirmwareBeforeCpuid(CSignalReader&, Findings& 
     }
 }
 
-// Every other firmware name, once CPUID has not decided.
+// Every other firmware name, once CPUID has not decided; the SMBIOS bit
+// alone is held back as one of no known kind.
 std::optional<VirtualMachineKind> FirmwareAfterCpuid(CSignalReader&, Findings& found) {
+    if (found.firmwareKind == VirtualMachineKind::Other) {
+        found.otherSeen = true;
+        return std::nullopt;
+    }
     if (found.firmwareKind != VirtualMachineKind::None) return found.firmwareKind;
     return std::nullopt;
 }
@@ -252,7 +308,7 @@ std::optional<VirtualMachineKind> DeviceTree(CSignalReader& reader, Findings& fo
 
 // The signals in their order.
 const VirtualMachineSignal kVirtualMachineSignals[] = {
-    FirmwareBeforeCpuid,  // oracle, xen, amazon, parallels, google in the firmware's strings
+    FirmwareBeforeCpuid,  // oracle, xen, amazon, parallels, google in the firmware's strings, the SMBIOS bit
 #if !defined(_WIN32)
     XenDomain,  // proc/xen: a Xen guest (dom0 waits for CPUID)
 #endif
@@ -260,7 +316,7 @@ const VirtualMachineSignal kVirtualMachineSignals[] = {
 #if !defined(_WIN32)
     XenHostEnds,  // dom0 with no outer hypervisor in CPUID
 #endif
-    FirmwareAfterCpuid,  // every other name in the firmware's strings
+    FirmwareAfterCpuid,  // every other name in the firmware's strings; the bit alone held back
 #if !defined(_WIN32)
     HypervisorType,  // sys/hypervisor/type
     DeviceTree,      // proc/device-tree

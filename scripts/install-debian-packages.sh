@@ -3,11 +3,13 @@
 # toolchain, test libraries, and what the bindings are tested with (mono,
 # Python's venv and pytest, Node.js where there is none); with --with-windows, for the Windows
 # builds mingw-w64 (i686 and x86_64) with Wine, llvm, clang and lld (clang
-# also compiles the header checks in MSVC mode); with
-# --with-checks, clang with its sanitizer and libFuzzer runtimes, and
-# valgrind, for the thread, fuzz and memory checks; with --with-lab, what the
-# machine lab boots its guests with. Runs apt-get as root,
-# through sudo when not root.
+# also compiles the header checks in MSVC mode); with --with-arm64, the
+# arm64 cross compiler, qemu's user-mode emulator and Debian's arm64
+# libraries of the suite beside the build machine's (multiarch: the arm64
+# architecture is added to dpkg's); with --with-checks, clang with its
+# sanitizer and libFuzzer runtimes, and valgrind, for the thread, fuzz and
+# memory checks; with --with-lab, what the machine lab boots its guests
+# with. Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
 as_root() {
@@ -41,6 +43,12 @@ windows=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 mi
          g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev
          binutils-mingw-w64-x86-64
          wine wine32 wine64 llvm clang lld file)
+# 64-bit Arm: g++-aarch64-linux-gnu builds it, qemu-aarch64 (qemu-user) runs
+# it; libc6:arm64 brings the loader and C library the emulated programs run
+# on, the others what the suite links: GoogleTest, nettle (the CNG
+# stand-in), OpenSSL (the Base64 cross-check) and libseccomp.
+arm64=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+       nettle-dev:arm64 libssl-dev:arm64 libseccomp-dev:arm64)
 checks=(clang libclang-rt-14-dev valgrind)
 # The machine lab (scripts/test-machines.sh): QEMU for the x86 guests (with
 # SeaBIOS, and qboot for microvm), a static busybox for their initramfs,
@@ -50,9 +58,11 @@ lab=(qemu-system-x86 busybox-static kmod)
 
 want=("${native[@]}")
 with_windows=false
+with_arm64=false
 for option in "$@"; do
   case "$option" in
     --with-windows) want+=("${windows[@]}"); with_windows=true ;;
+    --with-arm64) want+=("${arm64[@]}"); with_arm64=true ;;
     --with-checks) want+=("${checks[@]}") ;;
     --with-lab) want+=("${lab[@]}") ;;
     *) echo "install-debian-packages.sh: unknown option $option" >&2; exit 2 ;;
@@ -69,6 +79,9 @@ done
 
 if "$with_windows" && ! dpkg --print-foreign-architectures | grep -qx i386; then
   as_root dpkg --add-architecture i386
+fi
+if "$with_arm64" && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  as_root dpkg --add-architecture arm64
 fi
 as_root apt-get update
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

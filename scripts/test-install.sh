@@ -6,12 +6,47 @@
 # tests the Python, Node.js and C# packages against it
 # (scripts/test-bindings.sh), and builds the Debian package and checks its
 # contents. Prints each step's time.
-#   scripts/test-install.sh [BUILD_FOLDER]   (default: build/install)
+#   scripts/test-install.sh [--arch arm64] [BUILD_FOLDER]
+#
+# The build machine's own architecture by default (the preset install, in
+# build/install). With --arch arm64 the same checks are made of the arm64
+# build (the preset install-arm64, in build/install-arm64): the examples and
+# the header checks cross-built with g++-aarch64-linux-gnu, and every
+# program (kelvo-id, the examples, the loader's list of libraries) run under
+# qemu-aarch64. The packages for Python, Node.js and C# would need an arm64
+# python3, node and mono, which Debian does not install beside the build
+# machine's: they are skipped, and say so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 
-build=${1:-build/install}
+arch=native
+if [ "${1:-}" = --arch ]; then
+  arch=${2:?--arch needs an architecture}
+  shift 2
+fi
+case "$arch" in
+  native)
+    preset=install
+    cc=gcc cxx=g++
+    run=()             # what runs a program built here
+    libraries=(ldd)    # what lists the libraries a program loads
+    cmake_target=()    # what CMake needs to build a host for the target
+    ;;
+  arm64)
+    preset=install-arm64
+    cc=aarch64-linux-gnu-gcc cxx=aarch64-linux-gnu-g++
+    # Debian's arm64 loader and libraries (libc6:arm64 ...), as the suite's
+    # emulator takes them (cmake/toolchain-aarch64-linux-gnu.cmake); -E sets
+    # the loader's variable for the Arm program alone, not for qemu.
+    run=(qemu-aarch64 -L /)
+    libraries=(qemu-aarch64 -L / -E LD_TRACE_LOADED_OBJECTS=1)
+    cmake_target=(-DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchain-aarch64-linux-gnu.cmake")
+    ;;
+  *) echo "test-install: unknown architecture $arch (arm64, or none for this machine's)" >&2; exit 2 ;;
+esac
+
+build=${1:-build/$preset}
 case "$build" in
   /*) ;;
   *) build="$PWD/$build" ;;
@@ -39,7 +74,7 @@ same_output() {
 
 # For /usr, as the Debian package has it; the temporary prefix is given at
 # install time, and nothing installed depends on the prefix it was built for.
-cmake --preset install -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --preset "$preset" -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" -j"$jobs"
 step "built without tests"
 
@@ -81,51 +116,56 @@ python3 tests/install/check_symbols.py exports "$libdir/libkelvo.so.1" exports/k
 python3 tests/install/check_symbols.py stand-in "$libdir/libkelvocom.so.1" "$libdir/libkelvo.so.1" \
   "$libdir/libkelvomfc.so.1" "$build/bin/libkelvocom.so"
 python3 tests/install/check_symbols.py mfc "$libdir/libkelvomfc.so.1" "$libdir/libkelvo.so.1"
-bash scripts/check-installed-header.sh "$prefix" gcc g++
+bash scripts/check-installed-header.sh "$prefix" "$cc" "$cxx"
 step "checked the exports and the header"
 
 # The examples see only the prefix: pkg-config searches its folder alone,
 # CMake finds the package there, the loader takes the libraries from there.
 export PKG_CONFIG_LIBDIR=$pkgconfig
-"$prefix/bin/kelvo-id" --all >"$work/identity-all"
-"$prefix/bin/kelvo-id" >"$work/identity"
+"${run[@]}" "$prefix/bin/kelvo-id" --all >"$work/identity-all"
+"${run[@]}" "$prefix/bin/kelvo-id" >"$work/identity"
 
 # shellcheck disable=SC2046  # pkg-config's flags are words
-gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c $(pkg-config --cflags --libs kelvo) \
+"$cc" -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c $(pkg-config --cflags --libs kelvo) \
   -o "$work/c_example"
-LD_LIBRARY_PATH=$libdir "$work/c_example" >"$work/c_example.out"
+LD_LIBRARY_PATH=$libdir "${run[@]}" "$work/c_example" >"$work/c_example.out"
 same_output "$work/identity-all" "$work/c_example.out" "the C example's output"
 
 # The same host with a COM shim of its own, whose platform names (exported
 # from the program) Kelvo must not take.
 # shellcheck disable=SC2046
-gcc -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c tests/hosts/own_com_names.c -rdynamic \
+"$cc" -std=c99 -Wall -Wextra -Werror -pedantic examples/c/kelvo_example.c tests/hosts/own_com_names.c -rdynamic \
   $(pkg-config --cflags --libs kelvo) -o "$work/own_com_names_host"
-LD_LIBRARY_PATH=$libdir "$work/own_com_names_host" >"$work/own_com_names_host.out"
+LD_LIBRARY_PATH=$libdir "${run[@]}" "$work/own_com_names_host" >"$work/own_com_names_host.out"
 same_output "$work/identity-all" "$work/own_com_names_host.out" "the output of the host with its own COM names"
 
-cmake -S examples/cpp -B "$work/cpp" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
+cmake -S examples/cpp -B "$work/cpp" "${cmake_target[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >/dev/null
 grep -q "^Kelvo_DIR:PATH=$prefix/" "$work/cpp/CMakeCache.txt" || fail "the C++ example found Kelvo outside the prefix"
 cmake --build "$work/cpp" >/dev/null
-"$work/cpp/kelvo_example" >"$work/cpp_example.out"
+"${run[@]}" "$work/cpp/kelvo_example" >"$work/cpp_example.out"
 same_output "$work/identity" "$work/cpp_example.out" "the C++ example's output"
 
 # The C++ example again with pkg-config: kelvo++ adds the MFC-style layer to
 # what kelvo gives a C host.
 # shellcheck disable=SC2046
-g++ -std=c++17 -Wall -Wextra -Werror -pedantic examples/cpp/kelvo_example.cpp $(pkg-config --cflags --libs kelvo++) \
+"$cxx" -std=c++17 -Wall -Wextra -Werror -pedantic examples/cpp/kelvo_example.cpp $(pkg-config --cflags --libs kelvo++) \
   -o "$work/cpp_pkg_config_example"
-LD_LIBRARY_PATH=$libdir "$work/cpp_pkg_config_example" >"$work/cpp_pkg_config_example.out"
+LD_LIBRARY_PATH=$libdir "${run[@]}" "$work/cpp_pkg_config_example" >"$work/cpp_pkg_config_example.out"
 same_output "$work/identity" "$work/cpp_pkg_config_example.out" "the C++ example's output (pkg-config)"
 [ "$(pkg-config --modversion kelvo)" = "$(pkg-config --modversion kelvo++)" ] || fail "kelvo.pc and kelvo++.pc differ in version"
 pkg-config --libs kelvo | grep -q kelvomfc && fail "kelvo.pc gives a C host the MFC-style layer"
 
 for program in "$work/c_example" "$work/cpp/kelvo_example" "$work/cpp_pkg_config_example"; do
-  LD_LIBRARY_PATH=$libdir ldd "$program" | grep kelvo | grep -vF "=> $libdir/" && fail "$program loads Kelvo from elsewhere"
+  LD_LIBRARY_PATH=$libdir "${libraries[@]}" "$program" | grep kelvo | grep -vF "=> $libdir/" &&
+    fail "$program loads Kelvo from elsewhere"
 done
 unset PKG_CONFIG_LIBDIR
-step "built and ran the C and C++ examples and the host with its own COM names against the prefix"
+if [ "$arch" = native ]; then
+  step "built and ran the C and C++ examples and the host with its own COM names against the prefix"
+else
+  step "built and ran the C and C++ examples and the host with its own COM names against the prefix ($arch)"
+fi
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kelvo_*_*.deb)
@@ -137,9 +177,12 @@ cmp -s "$work/prefix.list" "$work/deb.list" || { diff "$work/prefix.list" "$work
 for elf in "$work/deb/usr/bin/kelvo-id" "$work/deb/usr/lib/"*/lib*.so.1; do
   file -L "$elf" | grep -q ', stripped' || fail "not stripped in the package: $elf"
 done
-"$work/deb/usr/bin/kelvo-id" --all >"$work/deb-identity-all"
+"${run[@]}" "$work/deb/usr/bin/kelvo-id" --all >"$work/deb-identity-all"
 same_output "$work/identity-all" "$work/deb-identity-all" "the packaged kelvo-id's output"
 dpkg-deb --field "$deb" Package Version Architecture Depends
+package_arch=$(dpkg-deb --field "$deb" Architecture)
+[ "$package_arch" = "$([ "$arch" = native ] && dpkg --print-architecture || echo "$arch")" ] ||
+  fail "$(basename "$deb") is for $package_arch"
 # What the libraries and kelvo-id load: the C and C++ runtimes, each other,
 # and nettle for the fingerprint's keyed hashes; never libcrypto, whose
 # process-wide set-up a first call could not survive running out of memory.
@@ -183,21 +226,21 @@ check_version() {
 }
 check_version "kelvo/version.h" "$(sed -n 's/^#define KELVO_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include/kelvo/version.h")"
 check_version "kelvo/version.h's numbers" "$(printf '#include <kelvo.h>\nKELVO_VERSION_MAJOR.KELVO_VERSION_MINOR.KELVO_VERSION_PATCH.KELVO_VERSION_TWEAK\n' |
-  gcc -E -P -I"$prefix/include" - | tail -1 | tr -d ' ')"
+  "$cc" -E -P -I"$prefix/include" - | tail -1 | tr -d ' ')"
 printf '#include <stdio.h>\n#include <kelvo.h>\nint main(void) { return puts(KelvoVersion()) < 0; }\n' >"$work/version.c"
-gcc -std=c99 -Wall -Wextra -Werror -I"$prefix/include" "$work/version.c" -L"$libdir" -lkelvo -o "$work/version"
-check_version "KelvoVersion()" "$(LD_LIBRARY_PATH=$libdir "$work/version")"
+"$cc" -std=c99 -Wall -Wextra -Werror -I"$prefix/include" "$work/version.c" -L"$libdir" -lkelvo -o "$work/version"
+check_version "KelvoVersion()" "$(LD_LIBRARY_PATH=$libdir "${run[@]}" "$work/version")"
 [ -e "$libdir/libkelvo.so.$version" ] || fail "no libkelvo.so.$version"
 check_version "kelvo.pc" "$(PKG_CONFIG_LIBDIR=$pkgconfig pkg-config --modversion kelvo)"
 check_version "kelvo++.pc" "$(PKG_CONFIG_LIBDIR=$pkgconfig pkg-config --modversion kelvo++)"
 check_version "KelvoConfigVersion.cmake" \
   "$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$libdir/cmake/Kelvo/KelvoConfigVersion.cmake")"
-check_version "kelvo-id --version" "$("$prefix/bin/kelvo-id" --version | sed 's/^kelvo-id //')"
+check_version "kelvo-id --version" "$("${run[@]}" "$prefix/bin/kelvo-id" --version | sed 's/^kelvo-id //')"
 check_version "the manual page" "$(zcat "$prefix/share/man/man1/kelvo-id.1.gz" | sed -n 's/^\.TH KELVO-ID 1 "" "Kelvo \([^"]*\)".*/\1/p')"
 check_version "the Debian package" "$(dpkg-deb --field "$deb" Version)"
 check_version "the package's changelog" "$(zcat "$docs/changelog.gz" | dpkg-parsechangelog -l - -S Version)"
 IFS=. read -r major minor patch tweak <<<"$version"
-number=$(printf '#include <kelvo.h>\nKELVO_VERSION_NUMBER\n' | gcc -E -P -I"$prefix/include" - | tail -1 | tr -d ' ')
+number=$(printf '#include <kelvo.h>\nKELVO_VERSION_NUMBER\n' | "$cc" -E -P -I"$prefix/include" - | tail -1 | tr -d ' ')
 [[ "$number" =~ ^0x[0-9a-fA-F]+L$ ]] && [ $((${number%L})) -eq $(((major << 24) | (minor << 16) | (patch << 8) | tweak)) ] ||
   fail "KELVO_VERSION_NUMBER is '$number', not the project's $version"
 # project() is the one place the version is written that the build reads:
@@ -227,8 +270,12 @@ step "checked the version, $version, in the header (string and number), the libr
 # The Python, Node.js and C# packages, installed as their users install
 # them and tested against the same prefix, with the README's licensing flow
 # in each language; npm's cache, with koffi, stays in the build folder.
-bash scripts/test-bindings.sh "$prefix" "$build/npm-cache"
-step "tested the bindings against the prefix"
+if [ "$arch" = native ]; then
+  bash scripts/test-bindings.sh "$prefix" "$build/npm-cache"
+  step "tested the bindings against the prefix"
+else
+  echo "test-install: SKIP the Python, Node.js and C# packages: python3, node and mono are the build machine's, and cannot load an $arch library"
+fi
 
 echo "test-install: stripped sizes in bytes:"
 (cd "$prefix" && stat -c '  %s %n' bin/kelvo-id "${libdir#"$prefix"/}"/lib*.so.1.*)

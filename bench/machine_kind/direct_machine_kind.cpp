@@ -112,14 +112,31 @@ const char* FirmwareVendor(int dmi) {
     return nullptr;
 }
 
+// The SMBIOS "virtual machine" bit of the BIOS Information structure, which
+// root alone may read: 1 set, 0 clear, -1 unknown.
+int SmbiosVirtualMachineBit() {
+    char structure[21];
+    std::size_t length = 0;
+    if (!ReadFile("/sys/firmware/dmi/entries/0-0/raw", structure, sizeof structure, &length) || length < 20 ||
+        static_cast<unsigned char>(structure[1]) < 20) {
+        return -1;
+    }
+    return (static_cast<unsigned char>(structure[0x13]) & 0x10) != 0 ? 1 : 0;
+}
+
 const char* VirtualMachine() {
-    // The firmware's strings, through their folder held open.
+    // The firmware's strings, through their folder held open, and the
+    // SMBIOS bit where they name no virtual machine, or Amazon.
     const char* firmware = nullptr;
     const int dmi = ::open("/sys/class/dmi/id", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dmi >= 0) {
         firmware = FirmwareVendor(dmi);
         ::close(dmi);
     }
+    const bool amazon = firmware != nullptr && std::strcmp(firmware, "amazon") == 0;
+    const int virtualMachineBit = firmware == nullptr || amazon ? SmbiosVirtualMachineBit() : -1;
+    if (amazon && virtualMachineBit == 0) firmware = nullptr;
+    const bool otherHeldBack = firmware == nullptr && virtualMachineBit == 1;
     if (firmware != nullptr && (std::strcmp(firmware, "oracle") == 0 || std::strcmp(firmware, "xen") == 0 ||
                                 std::strcmp(firmware, "amazon") == 0 || std::strcmp(firmware, "parallels") == 0 ||
                                 std::strcmp(firmware, "google") == 0)) {
@@ -144,7 +161,7 @@ const char* VirtualMachine() {
     char text[256];
     if (ReadLine("/sys/hypervisor/type", text, sizeof text) && std::strcmp(text, "xen") == 0) return "xen";
     if (Exists("/proc/device-tree")) return "vm-other";  // no such machine here
-    return heldBack ? "microsoft" : "none";
+    return heldBack ? "microsoft" : otherHeldBack ? "vm-other" : "none";
 }
 
 }  // namespace

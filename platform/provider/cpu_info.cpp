@@ -15,6 +15,12 @@ CpuInfoParser::CpuInfoParser(const Topology& topology) : m_topology(topology) {
     if (topology.empty()) m_mayStop = false;
 }
 
+namespace {
+const Topology kNoTopology;
+}  // namespace
+
+CpuInfoParser::CpuInfoParser(OnlyProcessor only) : m_topology(kNoTopology), m_onlyProcessor(only.cpu) {}
+
 bool CpuInfoParser::Feed(std::string_view piece, bool fromProcfs) {
     if (!fromProcfs) m_mayStop = false;
     std::size_t start = 0;
@@ -60,13 +66,32 @@ bool CpuInfoParser::ParseLine(std::string_view line) {
         m_current->modelName = std::string(value);
     } else if (key == "vendor_id" && !value.empty()) {
         m_current->vendorId = std::string(value);
+    } else if (key == "CPU implementer") {
+        m_current->arm.implementer = std::string(value);
+    } else if (key == "CPU architecture") {
+        m_current->arm.architecture = std::string(value);
+    } else if (key == "CPU variant") {
+        m_current->arm.variant = std::string(value);
+    } else if (key == "CPU part") {
+        m_current->arm.part = std::string(value);
+    } else if (key == "CPU revision") {
+        m_current->arm.revision = std::string(value);
     }
     return true;
 }
 
 bool CpuInfoParser::StartEntry(long long cpu) {
     if (!m_mayStop) return true;
-    if ((m_lastCpu && cpu <= *m_lastCpu) || m_topology.find(cpu) == m_topology.end()) {
+    if (m_lastCpu && cpu <= *m_lastCpu) {
+        m_mayStop = false;  // not the kernel's order
+        return true;
+    }
+    if (m_onlyProcessor) {
+        // An entry past the processor's: its own, if it has one, is whole.
+        m_lastCpu = cpu;
+        return cpu <= *m_onlyProcessor;
+    }
+    if (m_topology.find(cpu) == m_topology.end()) {
         m_mayStop = false;  // not the kernel's order
         return true;
     }
@@ -76,6 +101,7 @@ bool CpuInfoParser::StartEntry(long long cpu) {
         if (wanted != m_unnamed.end()) {
             if (done.modelName) wanted->second.modelName = false;
             if (done.vendorId) wanted->second.vendorId = false;
+            if (done.arm.Complete()) wanted->second = Wanted{false, false};  // all an Arm entry tells
             if (!wanted->second.modelName && !wanted->second.vendorId) m_unnamed.erase(wanted);
         }
     }

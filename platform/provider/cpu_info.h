@@ -12,11 +12,24 @@
 
 namespace kelvo_com {
 
+// The fields of an Arm processor's Main ID Register as the arm64 kernel
+// writes them, each as its text (arm_main_id.h reads them).
+struct ArmIdFields {
+    std::optional<std::string> implementer;   // "CPU implementer"
+    std::optional<std::string> architecture;  // "CPU architecture"
+    std::optional<std::string> variant;       // "CPU variant"
+    std::optional<std::string> part;          // "CPU part"
+    std::optional<std::string> revision;      // "CPU revision"
+
+    bool Complete() const { return implementer && architecture && variant && part && revision; }
+};
+
 // What cpuinfo says about one logical processor.
 struct CpuInfoEntry {
     std::optional<long long> physicalId;
     std::optional<std::string> modelName;
     std::optional<std::string> vendorId;
+    ArmIdFields arm;
 };
 
 struct CpuInfo {
@@ -43,9 +56,23 @@ using Topology = std::map<long long, std::optional<long long>>;
 // lists the online processors, each once and in rising order, and each of
 // them has its folder in the topology. While the entries read so far do not
 // bear that out, or for any other file (a machine tree), everything is read.
+// An Arm processor's entry has no name or vendor: its Main ID fields
+// describe its package.
 class KELVO_COM_API CpuInfoParser {
 public:
     explicit CpuInfoParser(const Topology& topology);
+
+    // A parser that reads procfs's file only up to the end of one
+    // processor's entry (the entries come in rising order, so none after it
+    // is that processor's), and any other file whole.
+    struct OnlyProcessor {
+        long long cpu;
+    };
+    explicit CpuInfoParser(OnlyProcessor only);
+
+    // It points into itself (the entry being read).
+    CpuInfoParser(const CpuInfoParser&) = delete;
+    CpuInfoParser& operator=(const CpuInfoParser&) = delete;
 
     // Takes the next piece of the file; false once enough has been read.
     bool Feed(std::string_view piece, bool fromProcfs);
@@ -69,6 +96,7 @@ private:
     bool StartEntry(long long cpu);
 
     const Topology& m_topology;
+    std::optional<long long> m_onlyProcessor;  // ForProcessor's
     CpuInfo m_info;
     CpuInfoEntry* m_current = &m_info.global;
     std::string m_partial;  // a line split between two pieces

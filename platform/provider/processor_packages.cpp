@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/ascii_text.h"
+#include "platform/provider/arm_main_id.h"
 #include "platform/provider/machine_text.h"
 
 namespace kelvo_com {
@@ -105,6 +106,24 @@ CpuInfo ReadCpuInfo(const MachineRoot& root, const Topology& topology) {
     if (!read) return CpuInfo();
     if (complete) parser.Finish();
     return std::move(parser.Info());
+}
+
+// An Arm processor has no vendor_id: its package's vendor is the
+// implementer of the Main ID Register of its lowest-numbered processor,
+// from that processor's sysfs file, else from its cpuinfo entry.
+std::optional<std::string> ArmImplementer(const MachineRoot& root, const CpuInfo& info,
+                                          const std::map<long long, long long>& packageOfCpu, long long packageId) {
+    for (const auto& [cpu, package] : packageOfCpu) {
+        if (package != packageId) continue;
+        std::optional<uint64_t> mainId = ReadMainIdFile(root, cpu);
+        if (!mainId) {
+            const auto described = info.cpus.find(cpu);
+            if (described != info.cpus.end()) mainId = MainIdFromCpuInfo(described->second.arm);
+        }
+        if (!mainId) return std::nullopt;
+        return ImplementerName(*mainId);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -211,6 +230,7 @@ std::vector<ProcessorPackage> ReadProcessorPackages(const MachineRoot& root, con
         ProcessorPackage& package = entry.second;
         if (!package.modelName) package.modelName = info.global.modelName;
         if (!package.vendorId) package.vendorId = info.global.vendorId;
+        if (!package.vendorId) package.vendorId = ArmImplementer(root, info, packageOfCpu, package.packageId);
         result.push_back(std::move(package));
     }
     return result;

@@ -15,7 +15,7 @@ namespace kelvo_com {
 struct ProcessorPackage {
     long long packageId = 0;
     std::optional<std::string> modelName;  // "model name" of cpuinfo
-    std::optional<std::string> vendorId;   // "vendor_id" of cpuinfo
+    std::optional<std::string> vendorId;   // "vendor_id" of cpuinfo; on Arm the implementer's name
 };
 
 // What the topology tells of the logical processors: their numbers (those

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/provider/arm_main_id.h"
 #include "platform/provider/machine_class.h"
 #include "platform/provider/machine_text.h"
 #include "platform/provider/once_reading.h"
@@ -51,10 +52,16 @@ void FillProcessors(const MachineContext& context, const MachineClass& table, st
     }
     if (packageIds.empty()) return;
 
-    // One CPUID for all packages: leaf 1's EAX and EDX hold the model and the
-    // feature flags, which the packages of one machine share.
+    // One identifier for all packages, the processor's model code, which the
+    // packages of one machine share: on x86 CPUID leaf 1 (EAX and EDX hold
+    // the model and the feature flags); where there is no CPUID (Arm), cpu0's
+    // Main ID Register.
     std::optional<std::string> processorId;
-    if (const std::optional<CpuidRegisters> leaf = context.cpuid(kCpuidLeafVersion)) processorId = WindowsProcessorId(*leaf);
+    if (const std::optional<CpuidRegisters> leaf = context.cpuid(kCpuidLeafVersion)) {
+        processorId = WindowsProcessorId(*leaf);
+    } else if (const std::optional<uint64_t> mainId = ReadMainId(*context.root, 0)) {
+        processorId = MainIdProcessorId(*mainId);
+    }
 
     rows->reserve(packageIds.size());
     for (std::size_t i = 0; i < packageIds.size(); ++i) {

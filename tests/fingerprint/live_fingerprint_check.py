@@ -3,6 +3,10 @@
 fingerprint_method.py works out from that machine's own facts.
 
   live_fingerprint_check.py KELVO_ID WMI_CLASS_PROBE   on Linux
+  live_fingerprint_check.py --run EMULATOR KELVO_ID WMI_CLASS_PROBE
+                                                        a cross build on Linux, its
+                                                        programs run through EMULATOR
+                                                        ("qemu-aarch64 -L /")
   live_fingerprint_check.py --wine KELVO_ID_EXE         under Wine (WINEPREFIX set)
 
 The MAC list, the processor identifier and the machine kind are kelvo-id's,
@@ -44,9 +48,9 @@ def identity(kelvo_id):
 def linux_disk_serial(probe):
     """SerialNumber of the last disk WMI returns, the one whose PNPDeviceID
     the identity reads."""
-    status, out = run([probe, "Win32_DiskDrive", "SerialNumber"])
+    status, out = run(probe + ["Win32_DiskDrive", "SerialNumber"])
     if status != 0:
-        sys.exit(f"{probe} exited with {status}")
+        sys.exit(f"{probe[-1]} exited with {status}")
     disks = json.loads(out)
     return (disks[-1].get("SerialNumber") or "") if disks else ""
 
@@ -92,9 +96,13 @@ def main(argv):
     wine = argv[:1] == ["--wine"]
     if wine:
         argv = argv[1:]
+    runner = []
+    if not wine and argv[:1] == ["--run"] and len(argv) > 1:
+        runner = argv[1].split()
+        argv = argv[2:]
     if len(argv) != (1 if wine else 2):
         sys.exit(__doc__)
-    kelvo_id = (["wine"] if wine else []) + [argv[0]]
+    kelvo_id = (["wine"] if wine else runner) + [argv[0]]
 
     key = os.urandom(32)
     with tempfile.NamedTemporaryFile(prefix="kelvo-key-", delete=False) as file:
@@ -106,7 +114,7 @@ def main(argv):
             sys.exit(f"kelvo-id --fingerprint exited with {status}")
         text = out.strip("\n")
         mac_list, processor, container, user_namespace = identity(kelvo_id)
-        serial = wine_disk_serial() if wine else linux_disk_serial(argv[1])
+        serial = wine_disk_serial() if wine else linux_disk_serial(runner + [argv[1]])
         uuid, machine_id = wine_facts() if wine else linux_facts()
         print(f"d from {serial!r}: {fingerprint_method.disk_value(serial) or '(absent)'}")
         print(f"s from {uuid.strip()!r}: {fingerprint_method.system_value(uuid) or '(absent)'}")

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
+
 extern char** environ;
 
 namespace kelvo_test {
@@ -65,6 +67,42 @@ void BackgroundCommand::Stop() {
 
 bool ProgramRuns(const char* program) {
     return RunCommand({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}).status == 0;
+}
+
+namespace {
+
+// KELVO_TEST_EMULATOR: the toolchain's emulator, its words separated by
+// blanks; empty in a native build.
+const std::vector<std::string>& EmulatorWords() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> split;
+        std::istringstream text(KELVO_TEST_EMULATOR);
+        for (std::string word; text >> word;) split.push_back(word);
+        return split;
+    }();
+    return words;
+}
+
+}  // namespace
+
+std::vector<std::string> BuiltProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> command = EmulatorWords();
+    command.push_back(program);
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
+bool UnderEmulator() { return !EmulatorWords().empty(); }
+
+std::string ShellLine(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty()) line += ' ';
+        line += '\'';
+        for (const char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += '\'';
+    }
+    return line;
 }
 
 }  // namespace kelvo_test

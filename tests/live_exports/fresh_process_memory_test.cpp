@@ -35,6 +35,7 @@
 
 #include "exports/kelvo_cstring.h"
 #include "platform/com/wmi_provider.h"
+#include "tests/harness/child_command.h"
 #include "tests/harness/failing_malloc.h"
 #include "tools/kelvo_id_command.h"
 
@@ -306,9 +307,11 @@ StartedKelvoId StartKelvoId(const std::vector<std::string>& args, long failFrom)
     }
     const std::string from = std::to_string(failFrom);
     const std::string reportFd = std::to_string(countPipe[1]);
+    // Through the emulator in a cross build, which passes the environment
+    // on to kelvo-id.
+    const std::vector<std::string> command = BuiltProgram(KELVO_ID_PROGRAM, args);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(KELVO_ID_PROGRAM));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -321,7 +324,7 @@ StartedKelvoId StartKelvoId(const std::vector<std::string>& args, long failFrom)
         ::setenv("KELVO_TEST_FAIL_ALLOCATIONS_FROM", from.c_str(), 1);
         ::setenv("KELVO_TEST_ALLOCATIONS_REPORT_FD", reportFd.c_str(), 1);
         ::setenv("KELVO_TEST_SECRET_TO_WATCH", kKeyText, 1);
-        ::execv(KELVO_ID_PROGRAM, argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(outPipe[1]);

@@ -57,10 +57,18 @@ TEST(LiveMachineKind, AgreesWithSystemdDetectVirt) {
         GTEST_SKIP() << "systemd-detect-virt finds " << virtualMachine << ", which Kelvo does not tell apart";
     }
     const Kind kind = AskHere();
-    EXPECT_EQ(kind.virtualMachine, virtualMachine == "sre" ? "vm-other" : virtualMachine);
     EXPECT_EQ(kind.container, DetectVirt("--container"));
     const bool privateUsers = RunCommand({"systemd-detect-virt", "--quiet", "--private-users"}).status == 0;
     EXPECT_EQ((kind.flags & KELVO_KIND_USER_NAMESPACE) != 0, privateUsers);
+    if (UnderEmulator()) {
+        // The container and the flag come from the kernel's files, which
+        // the emulated build reads as the host's own does.
+        GTEST_SKIP() << "the virtual machine needs the build machine's own processor: systemd-detect-virt here is "
+                        "x86's and reads CPUID ("
+                     << virtualMachine << "), which the Arm build under qemu-user has not (it says "
+                     << kind.virtualMachine << ")";
+    }
+    EXPECT_EQ(kind.virtualMachine, virtualMachine == "sre" ? "vm-other" : virtualMachine);
 }
 
 // ---- A private mount namespace ----
@@ -92,7 +100,8 @@ TEST(LiveMachineKind, AnotherManagersFilesGiveItsAnswer) {
     for (const MountRow& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string script = std::string("mount -t tmpfs kelvo-test /run && ") + row.files + " && " +
-                                   KELVO_MACHINE_KIND_PROBE + " && systemd-detect-virt --container; true";
+                                   ShellLine(BuiltProgram(KELVO_MACHINE_KIND_PROBE)) +
+                                   " && systemd-detect-virt --container; true";
         const CommandResult run = RunCommand({"unshare", "--mount", "--propagation", "private", "sh", "-c", script});
         std::istringstream lines(run.output);
         std::string probeLine, detected;
@@ -126,7 +135,7 @@ TEST(LiveMachineKind, AUsersOwnNamespaceSetsTheFlag) {
     const std::string script =
         "ip link add kelvo0 address 02:00:00:4b:00:aa type veth peer name kelvo1 && ip link set kelvo0 up && "
         "mount -t sysfs sysfs /sys && " +
-        std::string(KELVO_MACHINE_KIND_PROBE);
+        ShellLine(BuiltProgram(KELVO_MACHINE_KIND_PROBE));
     std::vector<std::string> argv = asUser;
     for (const char* arg : {"unshare", "--user", "--map-root-user", "--net", "--mount", "sh", "-c"}) argv.push_back(arg);
     argv.push_back(script);
@@ -161,6 +170,7 @@ struct ProofRow {
     bool asUser;         // as nobody (when root), in a user namespace of their own
     const char* script;  // runs the probe as $PROBE, with exec to keep its pid
     unsigned flags;      // the flags that must be set; the others as outside
+    bool byMountIds = false;  // told only by the mount a file is reached through
 };
 
 TEST(LiveMachineKind, TheFirstUserNamespaceCountsOnlyWhereProved) {
@@ -183,11 +193,23 @@ TEST(LiveMachineKind, TheFirstUserNamespaceCountsOnlyWhereProved) {
         {"the first namespace's file bound over /proc/<pid>/ns", true,
          "d=$(mktemp -d) && touch $d/user && mount --bind /proc/self/fd/3 $d/user && mount --rbind $d /proc/$$/ns && "
          "exec $PROBE",
-         KELVO_KIND_USER_NAMESPACE},
+         KELVO_KIND_USER_NAMESPACE, true},
     };
+    std::string skipped;
     for (const ProofRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string probe = std::string("PROBE=") + KELVO_MACHINE_KIND_PROBE + "; ";
+        if (row.byMountIds && UnderEmulator()) {
+            // qemu-user 7.2 sets STATX_MNT_ID in statx's mask but gives every
+            // file the mount id 0: the Arm build under emulation cannot tell
+            // one mount from another, as no arm64 kernel leaves it.
+            skipped = std::string(row.name) + ": qemu-user gives statx's mount id as 0 for every file";
+            continue;
+        }
+        // The probe's words (with the emulator's in a cross build), split by
+        // the shell where $PROBE stands.
+        std::string words;
+        for (const std::string& word : BuiltProgram(KELVO_MACHINE_KIND_PROBE)) words += (words.empty() ? "" : " ") + word;
+        const std::string probe = "PROBE='" + words + "'; ";
         std::vector<std::string> argv;
         if (row.asUser) {
             if (::geteuid() == 0) {
@@ -211,6 +233,7 @@ TEST(LiveMachineKind, TheFirstUserNamespaceCountsOnlyWhereProved) {
         }
         EXPECT_EQ(inside.flags, outside.flags | row.flags) << run.output;
     }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 }  // namespace

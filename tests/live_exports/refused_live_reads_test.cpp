@@ -19,6 +19,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "tests/harness/child_command.h"
 
 #if defined(KELVO_HAVE_SECCOMP)
 #include <seccomp.h>
@@ -49,6 +52,11 @@ constexpr unsigned kMostSeconds = 60;
 // collected.
 KelvoIdRun RunKelvoId(const std::function<bool()>& prepare, const char* option = "--all") {
     KelvoIdRun run;
+    // Through the emulator in a cross build.
+    const std::vector<std::string> command = BuiltProgram(KELVO_ID_PROGRAM, {option});
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     int out[2];
     if (::pipe(out) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -63,7 +71,7 @@ KelvoIdRun RunKelvoId(const std::function<bool()>& prepare, const char* option =
         ::close_range(3, ~0U, 0);
         if (!prepare()) ::_exit(kExitNotPrepared);
         ::alarm(kMostSeconds);
-        ::execl(KELVO_ID_PROGRAM, KELVO_ID_PROGRAM, option, static_cast<char*>(nullptr));
+        ::execv(argv[0], argv.data());
         ::_exit(kExitLoaderFailed);
     }
     ::close(out[1]);
@@ -156,6 +164,11 @@ struct FilterRule {
     bool macListToo;
 };
 
+// Why a filter cannot be tried in the emulated suite (arm64 under qemu-user).
+constexpr char kNoFilterUnderEmulation[] =
+    "qemu-user loads no seccomp filter for the programs it runs (it would filter the emulator's own system calls, "
+    "which are the build machine's)";
+
 bool LoadFilter(const FilterRule& rule) {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (filter == nullptr) return false;
@@ -201,6 +214,7 @@ TEST(RefusedLiveReadsTest, AFilterThatRefusesWhatTheProviderOpensRefusesTheIdent
             SCOPED_TRACE(std::string(rule.what) + ", kelvo-id " + option);
             const KelvoIdRun run = RunKelvoId([&rule] { return DropToNobody() && LoadFilter(rule); }, option);
             ASSERT_TRUE(run.exited) << "ended by signal " << run.status;
+            if (run.status == kExitNotPrepared && UnderEmulator()) GTEST_SKIP() << kNoFilterUnderEmulation;
             ASSERT_NE(kExitNotPrepared, run.status) << "the filter could not be loaded";
             EXPECT_EQ(kExitQueryFailed, run.status);
             EXPECT_EQ("", run.output);
@@ -219,6 +233,7 @@ TEST(RefusedLiveReadsTest, AFilterInForceIsShownWithTheWholeIdentity) {
     ASSERT_NE(std::string::npos, line) << whole.output << "(the test itself runs under a filter)";
     const KelvoIdRun run = RunKelvoId([] { return LoadFilter({"acct", SCMP_SYS(acct), EPERM, 0, false}); });
     ASSERT_TRUE(run.exited) << "ended by signal " << run.status;
+    if (run.status == kExitNotPrepared && UnderEmulator()) GTEST_SKIP() << kNoFilterUnderEmulation;
     ASSERT_EQ(0, run.status);
     std::string expected = whole.output;
     expected.replace(line, unfiltered.size(), "System call filter: yes\n");

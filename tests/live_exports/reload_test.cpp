@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "exports/kelvo.h"
+#include "tests/harness/child_command.h"
 
 namespace kelvo_test {
 namespace {
@@ -83,6 +84,10 @@ TEST(ReloadTest, FiveThousandCyclesKeepResidentMemoryFlat) {
     if (!kResidentMemoryTellsLeaks) {
         GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so resident memory grows without a "
                         "leak; LeakSanitizer checks the hundred cycles instead";
+    }
+    if (UnderEmulator()) {
+        GTEST_SKIP() << "under qemu-user the resident memory is the emulator's, whose cache of translated code "
+                        "grows with every load of the library at a new address; the hundred cycles run";
     }
     // The first cycles bring the loader's and the C++ runtime's own caches
     // to their size; after them, what a cycle leaves would add up.

@@ -94,4 +94,63 @@ TEST(CpuInfoParserTest, APackageNeedsBothTextsBeforeTheReadingStops) {
     EXPECT_EQ(std::vector<long long>({0, 1, 2}), outcome.cpus);
 }
 
+std::string ArmEntry(int cpu, const char* part) {
+    return "processor\t: " + std::to_string(cpu) +
+           "\nBogoMIPS\t: 50.00\nCPU implementer\t: 0x41\nCPU architecture: 8\nCPU variant\t: 0x3\nCPU part\t: " +
+           part + "\nCPU revision\t: 1\n\n";
+}
+
+// An arm64 entry has no name or vendor: its Main ID fields describe its
+// package, and the reading of a one-package machine stops after cpu0.
+TEST(CpuInfoParserTest, AnArmEntryDescribesItsPackage) {
+    const Topology onePackage = {{0, 0}, {1, 0}, {2, 0}};
+    const std::string text = ArmEntry(0, "0xd0c") + ArmEntry(1, "0xd0c") + ArmEntry(2, "0xd0c");
+    CpuInfoParser parser(onePackage);
+    EXPECT_FALSE(parser.Feed(text, true));
+    ASSERT_EQ(1u, parser.Info().cpus.size());
+    EXPECT_EQ("0xd0c", parser.Info().cpus.at(0).arm.part.value_or(""));
+}
+
+// The parser for one processor's entry stops on procfs at the next entry,
+// and where that processor is missing, at the first entry past it; any
+// other file, or entries not in rising order, are read whole.
+TEST(CpuInfoParserTest, OneProcessorsEntryEndsTheReadingOnProcfs) {
+    struct Case {
+        const char* name;
+        long long cpu;
+        std::string text;
+        bool fromProcfs;
+        bool stoppedEarly;
+        std::vector<long long> cpus;
+    };
+    const std::string three = ArmEntry(0, "0xd05") + ArmEntry(1, "0xd05") + ArmEntry(2, "0xd0b");
+    const Case cases[] = {
+        {"cpu0 on procfs", 0, three, true, true, {0}},
+        {"cpu1 on procfs", 1, three, true, true, {0, 1}},
+        {"cpu0 offline", 0, ArmEntry(1, "0xd05") + ArmEntry(2, "0xd0b"), true, true, {}},
+        {"the last processor", 2, three, true, false, {0, 1, 2}},
+        {"a machine tree", 0, three, false, false, {0, 1, 2}},
+        {"not the kernel's order", 1, ArmEntry(0, "0xd05") + ArmEntry(0, "0xd05") + three, true, false, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t pieceSize : {size_t{5}, c.text.size()}) {
+            CpuInfoParser parser(CpuInfoParser::OnlyProcessor{c.cpu});
+            bool more = true;
+            for (size_t at = 0; at < c.text.size() && more; at += pieceSize) {
+                more = parser.Feed(std::string_view(c.text).substr(at, pieceSize), c.fromProcfs);
+            }
+            if (more) parser.Finish();
+            EXPECT_EQ(c.stoppedEarly, !more);
+            std::vector<long long> cpus;
+            for (const auto& entry : parser.Info().cpus) cpus.push_back(entry.first);
+            EXPECT_EQ(c.cpus, cpus);
+            const auto wanted = parser.Info().cpus.find(c.cpu);
+            if (wanted != parser.Info().cpus.end()) {
+                EXPECT_TRUE(wanted->second.arm.Complete());
+            }
+        }
+    }
+}
+
 }  // namespace

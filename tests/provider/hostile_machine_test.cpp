@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -324,6 +325,7 @@ enum ChildStatus {
     kStillReadable = 12,
     kBrokenPipe = 13,
     kNoUserNamespace = 14,
+    kThreadsNoUserNamespace = 15,
 };
 
 // Who reads the tree with the one file it may not read: an unprivileged
@@ -383,7 +385,9 @@ std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, co
             (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)) {
             ::_exit(kCannotDrop);
         }
-        if (reader == Reader::RootOfOwnNamespace && !BecomeRootOfOwnNamespace(uid, gid)) ::_exit(kNoUserNamespace);
+        if (reader == Reader::RootOfOwnNamespace && !BecomeRootOfOwnNamespace(uid, gid)) {
+            ::_exit(errno == EINVAL ? kThreadsNoUserNamespace : kNoUserNamespace);
+        }
         if (::access(tree.Root().c_str(), R_OK | X_OK) != 0) ::_exit(kTreeClosed);
         if (CanRead(file)) ::_exit(kStillReadable);
         const std::string bytes = Serialize(Observe(tree.Root(), row));
@@ -411,6 +415,10 @@ std::optional<Observation> ObserveWithUnreadableFile(const MachineTree& tree, co
         case kTreeClosed: *reason = "user nobody cannot reach the tree at " + tree.Root(); return std::nullopt;
         case kStillReadable: *reason = "a file of mode 000 is still readable to user nobody"; return std::nullopt;
         case kNoUserNamespace: *reason = "this machine lets the user make no user namespace"; return std::nullopt;
+        case kThreadsNoUserNamespace:
+            // As under qemu-user, whose own thread runs beside the program.
+            *reason = "a process with threads may make no user namespace, and this one has them";
+            return std::nullopt;
         default:
             *reason = "the unprivileged child ended with " + std::to_string(WEXITSTATUS(status));
             return std::nullopt;
@@ -701,6 +709,40 @@ void AddCpuInfoRows(std::vector<HostileRow>* rows) {
         tree.File("sys/devices/system/cpu/present", ranges + "\n");
     };
     rows->push_back(present);
+
+    // An Arm processor's Main ID Register: a file that is not the kernel's
+    // one number, or no regular file, gives way to cpuinfo, whose fields
+    // here are not as the kernel writes them either. The rows' trees have no
+    // CPUID, so each gives no identifier.
+    const auto armRow = [](const std::string& what, const Input& midr, const std::string& cpuinfo) {
+        HostileRow row;
+        row.what = what;
+        const std::string file = "sys/devices/system/cpu/cpu0/regs/identification/midr_el1";
+        row.build = [midr, cpuinfo, file](MachineTree& tree) {
+            tree.File("sys/devices/system/cpu/cpu0/topology/physical_package_id", "0\n");
+            Plant(tree, file, midr);
+            tree.File("proc/cpuinfo", cpuinfo);
+        };
+        row.className = "Win32_Processor";
+        row.properties = {"DeviceID", "ProcessorId", "Manufacturer"};
+        row.expected = {{"CPU0 | (null) | (null)"}, "", "", ""};
+        if (midr.kind == Kind::Unreadable) row.unreadable = file;
+        if (midr.kind == Kind::SymlinkLoop) ExpectQueryFailed(&row);
+        return row;
+    };
+    const std::string noFields = "processor\t: 0\nBogoMIPS\t: 50.00\n\n";
+    rows->push_back(armRow("midr_el1 a 1 MiB number", Bytes("0x1" + Repeated("0", kMebibyte) + "\n"), noFields));
+    rows->push_back(armRow("midr_el1 NUL bytes", Bytes("0x0000\0\0000000410fd0c1\n"s), noFields));
+    rows->push_back(armRow("midr_el1 larger than the read limit", Bytes(Padded("0x00000000410fd0c1", kReadLimit + 1, '\n')),
+                           noFields));
+    for (const auto& [what, input] : kNoFileInputs) {
+        rows->push_back(armRow("midr_el1 " + std::string(what), input, noFields));
+    }
+    // Kept for root, as no kernel keeps it: absent to every other user.
+    rows->push_back(armRow("midr_el1 unreadable", {Kind::Unreadable, "0x00000000410fd0c1\n"}, noFields));
+    rows->push_back(armRow("cpuinfo CPU part a 1 MiB number", {Kind::Folder, ""},
+                           "processor\t: 0\nCPU implementer\t: 0x41\nCPU architecture: 8\nCPU variant\t: 0x3\n"
+                           "CPU part\t: 0x1" + Repeated("0", kMebibyte) + "\nCPU revision\t: 1\n\n"));
 }
 
 // ---- Read point: the names of the entries ----
@@ -875,6 +917,24 @@ void AddMachineKindRows(std::vector<HostileRow>* rows) {
     // There, but not to be read: the machine did not say, which is no
     // machine without a container.
     rows->push_back(KindRow("run systemd container unreadable", container, {Kind::Unreadable, "lxc\n"}, "result 6"));
+
+    // The SMBIOS BIOS Information structure: its first 20 bytes are read,
+    // whatever follows; anything but a regular file tells nothing. The
+    // kernel keeps it for root: to every other user the bit is unknown,
+    // and a machine that only the bit shows to be virtual is none.
+    const std::string smbios = "sys/firmware/dmi/entries/0-0/raw";
+    std::string structure(0x18, '\0');
+    structure[1] = 0x18;
+    structure[0x13] = 0x1C;  // UEFI, targeted content distribution, a virtual machine
+    rows->push_back(KindRow("SMBIOS structure with the bit and 1 MiB after it", smbios,
+                            Bytes(structure + Repeated("EDK II", kMebibyte) + "\0\0"s), "vm-other | none | 3"));
+    rows->push_back(KindRow("SMBIOS structure larger than the read limit", smbios,
+                            Bytes(Padded(structure, kReadLimit + 1, '\0')), "vm-other | none | 3"));
+    for (const auto& [what, input] : kNoFileInputs) {
+        rows->push_back(KindRow("SMBIOS structure " + std::string(what), smbios, input, "none | none | 3"));
+    }
+    rows->push_back(KindRow("SMBIOS structure unreadable", smbios, {Kind::Unreadable, structure + "\0\0"s},
+                            "none | none | 3"));
 }
 
 // ---- Read points: the system UUID, the OS machine id ----
@@ -1011,18 +1071,24 @@ TEST_P(HostileMachines, GiveWhatTheRulesGive) {
     MachineTree tree;
     row.build(tree);
     std::vector<std::pair<std::string, Observation>> seenBy;
+    std::string skipped;
     if (row.unreadable.empty()) {
         seenBy.emplace_back("this process", Observe(tree.Root(), row));
     } else {
         // The same for an unprivileged user and for that user as root of a
         // namespace of their own: a file the kernel keeps from either is
-        // absent, not a failed read.
+        // absent, not a failed read. A reader this machine cannot have is
+        // said once the others are checked.
         for (const auto& [who, reader] : {std::pair<const char*, Reader>("an unprivileged user", Reader::User),
                                           {"root of a user namespace", Reader::RootOfOwnNamespace}}) {
             std::string reason;
             std::optional<Observation> observed = ObserveWithUnreadableFile(tree, row, reader, &reason);
-            if (!observed) GTEST_SKIP() << "no unreadable file on this machine for " << who << ": " << reason;
-            seenBy.emplace_back(who, *observed);
+            if (observed) {
+                seenBy.emplace_back(who, *observed);
+            } else {
+                skipped += std::string(skipped.empty() ? "" : "; ") + "no unreadable file on this machine for " + who +
+                           ": " + reason;
+            }
         }
     }
     for (const auto& [who, seen] : seenBy) {
@@ -1036,6 +1102,7 @@ TEST_P(HostileMachines, GiveWhatTheRulesGive) {
         EXPECT_EQ(seen.fingerprintResult, std::to_string(row.fingerprint.result));
         if (row.fingerprint.result == KELVO_OK) ExpectSameText(seen.fingerprint, ExpectedFingerprint(row), "the fingerprint");
     }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileMachine, HostileMachines, ::testing::ValuesIn(HostileRows()),

@@ -46,6 +46,23 @@ Entry Dmi(const std::string& attribute, const std::string& text) {
     return File("sys/class/dmi/id/" + attribute, text + "\n");
 }
 
+// The SMBIOS BIOS Information structure (type 0) as the kernel shows it to
+// root in sys/firmware/dmi/entries/0-0/raw: the formatted area of the given
+// length (0x18 since SMBIOS 2.4), whose Extension Byte 2 is at 0x13, then
+// its strings.
+Entry SmbiosBios(unsigned char extensionByte2, unsigned char length = 0x18, const std::string& vendor = "EDK II") {
+    std::string structure(length, '\0');
+    structure[1] = static_cast<char>(length);
+    structure[4] = 1;  // the vendor, string 1
+    if (length > 0x13) structure[0x13] = static_cast<char>(extensionByte2);
+    return File("sys/firmware/dmi/entries/0-0/raw", structure + vendor + "\0\0"s);
+}
+
+// Extension Byte 2 as firmware writes it: UEFI (bit 3) and targeted content
+// distribution (bit 2), and for a virtual machine bit 4 (QEMU's with UEFI).
+constexpr unsigned char kBareMetalBios = 0x0C;
+constexpr unsigned char kVirtualMachineBios = 0x1C;
+
 void Put(MachineTree& tree, const Entry& entry) {
     switch (entry.kind) {
         case EntryKind::File: tree.File(entry.path, entry.bytes); break;
@@ -318,6 +335,68 @@ INSTANTIATE_TEST_SUITE_P(
         KindRow{"a_bare_machine", {}, BareProcessor(), "none", "none"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The SMBIOS "virtual machine" bit, where it can be read (root), as
+// systemd-detect-virt takes it: it tells Amazon's virtual machines from its
+// bare metal before the product name does, and where the strings name no
+// virtual machine it is one of no known kind, held back for CPUID, Xen and
+// the device tree to name. And Arm machines, which have no CPUID: the
+// firmware's strings on UEFI machines, the device tree on boards.
+INSTANTIATE_TEST_SUITE_P(
+    SmbiosAndArm, MachineKindRows,
+    ::testing::Values(
+        KindRow{"the_bit_alone", {Dmi("sys_vendor", "Acme Cloud"), SmbiosBios(kVirtualMachineBios)}, {}, "vm-other",
+                "none"},
+        KindRow{"the_bit_clear", {Dmi("sys_vendor", "Acme Cloud"), SmbiosBios(kBareMetalBios)}, {}, "none", "none"},
+        KindRow{"the_bit_without_any_strings", {SmbiosBios(kVirtualMachineBios)}, {}, "vm-other", "none"},
+        KindRow{"the_bit_after_cpuid", {SmbiosBios(kVirtualMachineBios)}, Hypervisor("KVMKVMKVM"), "kvm", "none"},
+        KindRow{"the_bit_after_the_strings", {Dmi("sys_vendor", "QEMU"), SmbiosBios(kVirtualMachineBios)}, {}, "qemu",
+                "none"},
+        KindRow{"the_bit_held_back_for_xen", {SmbiosBios(kVirtualMachineBios), File("sys/hypervisor/type", "xen\n")},
+                {}, "xen", "none"},
+        KindRow{"the_bit_held_back_for_the_device_tree",
+                {SmbiosBios(kVirtualMachineBios), File("proc/device-tree/hypervisor/compatible", "linux,kvm\0"s)}, {},
+                "kvm", "none"},
+        KindRow{"the_bit_beside_hyper_v", {SmbiosBios(kVirtualMachineBios)}, HyperV(false), "microsoft", "none"},
+        // SMBIOS 2.0's structure ends before the byte; what follows it, the
+        // first string, is no part of it ("S", 0x53, has bit 4 set).
+        KindRow{"a_structure_too_short_for_the_byte", {SmbiosBios(kVirtualMachineBios, 0x13, "SeaBIOS")}, {}, "none",
+                "none"},
+        KindRow{"a_file_shorter_than_its_length",
+                {File("sys/firmware/dmi/entries/0-0/raw", "\0\x18\0\0\1\2\0\0\3"s)}, {}, "none", "none"},
+        KindRow{"amazon_by_the_bit_despite_a_metal_name",
+                {Dmi("sys_vendor", "Amazon EC2"), Dmi("product_name", "c6g.metal"), SmbiosBios(kVirtualMachineBios)},
+                {}, "amazon", "none"},
+        KindRow{"amazon_bare_metal_by_the_bit",
+                {Dmi("sys_vendor", "Amazon EC2"), Dmi("product_name", "c6g.16xlarge"), SmbiosBios(kBareMetalBios)}, {},
+                "none", "none"},
+        // Graviton: an arm64 guest of Nitro, its strings on UEFI.
+        KindRow{"graviton", {Dmi("sys_vendor", "Amazon EC2"), Dmi("product_name", "m7g.large"),
+                             Dmi("bios_vendor", "Amazon EC2"), SmbiosBios(kVirtualMachineBios)},
+                {}, "amazon", "none"},
+        // qemu-system-aarch64 -M virt with UEFI firmware: QEMU's strings,
+        // "KVM Virtual Machine" under KVM.
+        KindRow{"arm_virt_under_tcg", {Dmi("sys_vendor", "QEMU"), Dmi("product_name", "QEMU Virtual Machine"),
+                                       Dmi("bios_vendor", "EFI Development Kit II / OVMF"),
+                                       SmbiosBios(kVirtualMachineBios)},
+                {}, "qemu", "none"},
+        KindRow{"arm_virt_under_kvm", {Dmi("sys_vendor", "QEMU"), Dmi("product_name", "KVM Virtual Machine"),
+                                       SmbiosBios(kVirtualMachineBios)},
+                {}, "kvm", "none"},
+        // Without UEFI, the virt machine's device tree: QEMU's firmware
+        // interface, and KVM's hypervisor node.
+        KindRow{"arm_virt_by_its_device_tree",
+                {Folder("proc/device-tree/fw-cfg@9020000"),
+                 File("proc/device-tree/compatible", "linux,dummy-virt\0"s)},
+                {}, "qemu", "none"},
+        KindRow{"an_arm_server", {Dmi("sys_vendor", "GIGABYTE"), Dmi("product_name", "R272-P30-00"),
+                                  Dmi("bios_vendor", "GIGABYTE"), SmbiosBios(kBareMetalBios)},
+                {}, "none", "none"},
+        KindRow{"a_raspberry_pi",
+                {File("proc/device-tree/compatible", "raspberrypi,4-model-b\0brcm,bcm2711\0"s),
+                 File("proc/device-tree/model", "Raspberry Pi 4 Model B Rev 1.1\0"s)},
+                {}, "none", "none"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Windows' container, through the registry ----
 
 // The container service's key is the one container signal Windows has;
@@ -365,6 +444,7 @@ TEST(MachineKind, EachReadPointFailsTheCallWhenItsReadFails) {
     tree.File("proc/1/environ", "HOME=/\0TERM=linux\0"s);
     tree.File(".dockerenv", "");
     tree.File("sys/class/dmi/id/sys_vendor", "LENOVO\n");
+    Put(tree, SmbiosBios(kBareMetalBios));
     tree.File("proc/device-tree/compatible", "acme,board\0"s);
     kelvo_com::MachineProvider provider(tree.Root(), FixedCpuid({}));
     ScopedProviderInstall install(provider);
@@ -381,6 +461,8 @@ TEST(MachineKind, EachReadPointFailsTheCallWhenItsReadFails) {
         {".dockerenv stat", SystemCall::Stat, ".dockerenv", EIO, KELVO_E_QUERY_FAILED},
         {"a firmware string", SystemCall::Read, "sys_vendor", EIO, KELVO_E_QUERY_FAILED},
         {"the firmware's folder", SystemCall::Open, "dmi/id", EMFILE, KELVO_E_QUERY_FAILED},
+        {"the SMBIOS structure kept from this user", SystemCall::Open, "0-0/raw", EACCES, KELVO_OK},
+        {"the SMBIOS structure that fails", SystemCall::Read, "0-0/raw", EIO, KELVO_E_QUERY_FAILED},
         {"proc/xen stat", SystemCall::Stat, "proc/xen", ENOMEM, KELVO_E_QUERY_FAILED},
         {"the device tree's listing", SystemCall::List, "proc/device-tree", EIO, KELVO_E_QUERY_FAILED},
         // What cannot be read proves nothing, and fails nothing: the flag

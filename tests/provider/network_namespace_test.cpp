@@ -100,7 +100,7 @@ TEST(NetworkNamespace, MapsPortsAndRandomAddressesOfALiveKernel) {
         ASSERT_EQ(ns.Ip({"link", "set", name, "up"}).status, 0) << name;
     }
 
-    const CommandResult probe = ns.Exec({KELVO_NETWORK_CLASS_PROBE});
+    const CommandResult probe = ns.Exec(BuiltProgram(KELVO_NETWORK_CLASS_PROBE));
     ASSERT_EQ(probe.status, 0) << probe.output;
     const std::map<std::string, ProbedAdapter> adapters = ParseProbe(probe.output);
     ASSERT_EQ(adapters.size(), 6u) << probe.output;
@@ -161,8 +161,9 @@ TEST(NetworkNamespace, MovesOnlyTheFingerprintsMacPart) {
 
     const std::string keyFile = testing::TempDir() + "kelvo-fp-key-" + std::to_string(::getpid());
     ASSERT_EQ(RunCommand({"sh", "-c", "printf 'namespace test key' > '" + keyFile + "'"}).status, 0);
-    const std::string host = Fingerprint(RunCommand({KELVO_ID_PROGRAM, "--fingerprint", "--key-file", keyFile}));
-    const std::string inside = Fingerprint(ns.Exec({KELVO_ID_PROGRAM, "--fingerprint", "--key-file", keyFile}));
+    const std::vector<std::string> fingerprint = BuiltProgram(KELVO_ID_PROGRAM, {"--fingerprint", "--key-file", keyFile});
+    const std::string host = Fingerprint(RunCommand(fingerprint));
+    const std::string inside = Fingerprint(ns.Exec(fingerprint));
     std::remove(keyFile.c_str());
 
     // The namespace's two adapters, whose addresses are locally
@@ -223,8 +224,8 @@ TEST(NetworkNamespace, AdaptersThatComeAndGoGiveOnlySetsThatExisted) {
         ip + "del aa; done";
     BackgroundCommand churn({"sh", "-c", loop});
     ASSERT_TRUE(churn.Started());
-    const CommandResult run = ns.Exec({KELVO_MAC_CHURN_PROBE, std::to_string(kChurnCalls), "02:4B:00:00:00:05",
-                                       "02:4B:00:00:00:0A", "02:4B:00:00:00:0B"});
+    const CommandResult run = ns.Exec(BuiltProgram(KELVO_MAC_CHURN_PROBE, {std::to_string(kChurnCalls), "02:4B:00:00:00:05",
+                                                                         "02:4B:00:00:00:0A", "02:4B:00:00:00:0B"}));
     churn.Stop();
     ASSERT_EQ(run.status, 0) << run.output;
     int possible = -1, impossible = -1, failed = -1;

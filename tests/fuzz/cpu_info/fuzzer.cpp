@@ -25,7 +25,9 @@ using kelvo_com::CpuInfoParser;
 using kelvo_fuzz::RequireProperty;
 
 bool SameEntry(const CpuInfoEntry& a, const CpuInfoEntry& b) {
-    return a.physicalId == b.physicalId && a.modelName == b.modelName && a.vendorId == b.vendorId;
+    return a.physicalId == b.physicalId && a.modelName == b.modelName && a.vendorId == b.vendorId &&
+           a.arm.implementer == b.arm.implementer && a.arm.architecture == b.arm.architecture &&
+           a.arm.variant == b.arm.variant && a.arm.part == b.arm.part && a.arm.revision == b.arm.revision;
 }
 
 bool SameInfo(const CpuInfo& a, const CpuInfo& b) {
