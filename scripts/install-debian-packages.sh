@@ -51,10 +51,12 @@ arm64=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libgtest-dev
        nettle-dev:arm64 libssl-dev:arm64 libseccomp-dev:arm64)
 checks=(clang libclang-rt-14-dev valgrind)
 # The machine lab (scripts/test-machines.sh): QEMU for the x86 guests (with
-# SeaBIOS, and qboot for microvm), a static busybox for their initramfs,
-# kmod's depmod and modprobe for the kernel package's modules; the kernel
-# itself is downloaded by the lab (apt-get download), not installed.
-lab=(qemu-system-x86 busybox-static kmod)
+# SeaBIOS, and qboot for microvm) and for the arm64 ones (with edk2's UEFI
+# firmware, which gives them SMBIOS), a static busybox for the x86
+# initramfs, kmod's depmod and modprobe for the kernel packages' modules;
+# the kernels, and the arm64 guests' busybox and systemd, are downloaded by
+# the lab (apt-get download), not installed.
+lab=(qemu-system-x86 qemu-system-arm qemu-efi-aarch64 busybox-static kmod)
 
 want=("${native[@]}")
 with_windows=false

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The machine lab (tests/machines/): boots Debian's own kernel in QEMU
-# guests of emulated hardware (the rows of tests/machines/machine_table.py),
+# guests of emulated hardware (the rows of tests/machines/machine_table.py,
+# x86 and arm64),
 # each with an initramfs of busybox, the installed kelvo-id and its
 # libraries, systemd-detect-virt and the lab's probes; checks in every guest
 # what Kelvo reads against what QEMU was told and what the guest's kernel
@@ -20,17 +21,23 @@ for argument in "$@"; do
   if [ "$argument" = --list ]; then exec python3 tests/machines/machine_lab.py --list; fi
 done
 
-bash scripts/install-debian-packages.sh --with-lab
+bash scripts/install-debian-packages.sh --with-lab --with-arm64
 
-# Kelvo as installed: the install preset as test-install.sh configures it,
-# installed into the lab's own prefix.
+# Kelvo as installed, for each architecture of the rows: the install
+# presets as test-install.sh configures them (install, install-arm64, the
+# arm64 one cross-built), each installed into a prefix of the lab's own.
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-build=build/install
-prefix=build/machines/prefix
-cmake --preset install -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build "$build" -j"$jobs" >/dev/null
-rm -rf "$prefix"
-cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+prefixes=()
+for entry in x86_64=install arm64=install-arm64; do
+  arch=${entry%%=*} preset=${entry#*=}
+  build=build/$preset
+  prefix=build/machines/prefix-$arch
+  cmake --preset "$preset" -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+  cmake --build "$build" -j"$jobs" >/dev/null
+  rm -rf "$prefix"
+  cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+  prefixes+=(--prefix "$arch=$prefix")
+done
 
-exec python3 tests/machines/machine_lab.py --prefix x86_64="$prefix" --build build/machines "$@"
+exec python3 tests/machines/machine_lab.py "${prefixes[@]}" --build build/machines "$@"

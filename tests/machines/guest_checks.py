@@ -3,14 +3,15 @@
 Each check compares what Kelvo reported in the guest (kelvo-id, and the
 stand-in's WMI classes through the probe) with what the row promised QEMU
 would show and with what the guest's own kernel and tools showed (sysfs,
-the CPUID probe, systemd-detect-virt). A check gives the differences it
-found, each a line saying what was expected and what came; none is a pass.
+the CPUID probe or the Arm processor's ID register, systemd-detect-virt).
+A check gives the differences it found, each a line saying what was
+expected and what came; none is a pass.
 """
 
 import json
 import re
 
-from machine_table import IsPlaceholderUuid
+from machine_table import ARCHITECTURES, IsPlaceholderUuid
 
 IFF_UP = 0x1
 
@@ -128,27 +129,49 @@ def CheckDisks(machine, boot, kernel):
     return failures
 
 
+# Arm's implementer codes (MIDR_EL1 bits 31:24, cpuinfo's "CPU implementer")
+# of the processors the rows emulate, and the names Win32_Processor gives.
+ARM_IMPLEMENTERS = {"0x41": "Arm Limited"}
+
+
+def _ProcessorOracle(machine, boot):
+    """The processor ID as the guest itself shows its model code: CPUID leaf
+    1 (EDX EAX) through the probe, or cpu0's MIDR_EL1 from sysfs as 16
+    upper-case hexadecimal digits."""
+    if ARCHITECTURES[machine.arch].processor_oracle == "cpuid":
+        if boot.Status("cpuid") != 0:
+            raise CheckFailed(f"the CPUID probe failed: {boot.Text('cpuid')} {boot.Text('cpuid-stderr')}")
+        return _Line(boot, "cpuid")
+    midr = _Sysfs(boot, "sysfs-cpu").get("/sys/devices/system/cpu/cpu0/regs/identification/midr_el1")
+    if midr is None or not re.fullmatch(r"0x[0-9a-fA-F]{16}", midr):
+        raise CheckFailed(f"the guest shows no MIDR_EL1 of cpu0: {boot.Text('sysfs-cpu')}")
+    return midr[2:].upper()
+
+
 def CheckProcessor(machine, boot, kernel):
-    """The processor ID is CPUID leaf 1 as the probe reads it in the guest,
-    with the signature of the row's -cpu model."""
+    """The processor ID is the model code the guest itself reads (CPUID leaf
+    1 by the probe, or MIDR_EL1 from sysfs), with the signature of the row's
+    -cpu model."""
     failures = []
     identity = _Json(boot, "kelvo-id")
-    if boot.Status("cpuid") != 0:
-        return [f"the CPUID probe failed: {boot.Text('cpuid')} {boot.Text('cpuid-stderr')}"]
-    probe = _Line(boot, "cpuid")
-    _Expect(failures, "kelvo-id's processor ID against the guest's CPUID leaf 1 (EDX EAX)", probe,
+    probe = _ProcessorOracle(machine, boot)
+    _Expect(failures, "kelvo-id's processor ID against the guest's own model code", probe,
             identity.get("processorIdDecoded"))
-    _Expect(failures, f"CPUID leaf 1 EAX of -cpu {machine.cpu}", machine.cpu_signature, probe[8:])
+    if ARCHITECTURES[machine.arch].processor_oracle == "cpuid":
+        _Expect(failures, f"CPUID leaf 1 EAX of -cpu {machine.cpu}", machine.cpu_signature, probe[8:])
+    else:
+        _Expect(failures, f"MIDR_EL1 of -cpu {machine.cpu}", machine.cpu_signature, probe)
 
     # One Win32_Processor per package the kernel's topology shows, each
-    # with cpuinfo's vendor and model name of its first processor.
+    # with cpuinfo's vendor and model name of its first processor (on Arm,
+    # whose cpuinfo has neither, the implementer's name and no name).
     packages = {}
     cpuinfo = []
     for line in boot.Text("sysfs-cpu").splitlines():
         key, _, value = line.partition("=")
         if key.endswith("/topology/physical_package_id"):
             packages.setdefault(int(value), None)
-        elif key in ("processor", "vendor_id", "model name", "physical id"):
+        elif key in ("processor", "vendor_id", "model name", "physical id", "CPU implementer"):
             if key == "processor":
                 cpuinfo.append({})
             if cpuinfo:
@@ -156,9 +179,13 @@ def CheckProcessor(machine, boot, kernel):
     processors = _Json(boot, "wmi-processors")
     _Expect(failures, "Win32_Processor objects against the kernel's packages", len(packages), len(processors))
     for index, (package, shown) in enumerate(zip(sorted(packages), processors)):
-        first = next((entry for entry in cpuinfo if entry.get("physical id") == str(package)), {})
+        first = next((entry for entry in cpuinfo if entry.get("physical id") in (None, str(package))), {})
+        if "CPU implementer" in first:
+            manufacturer = ARM_IMPLEMENTERS.get(first["CPU implementer"])
+        else:
+            manufacturer = first.get("vendor_id")
         _Expect(failures, f"Win32_Processor {index}", {"DeviceID": f"CPU{index}", "ProcessorId": probe,
-                                                       "Manufacturer": first.get("vendor_id"),
+                                                       "Manufacturer": manufacturer,
                                                        "Name": first.get("model name")}, shown)
     return failures
 
@@ -223,17 +250,31 @@ def CheckFingerprint(machine, boot, kernel):
     return failures
 
 
+def ExpectedVirtualMachine(machine):
+    """What a TCG guest is found to be. On x86, qemu: CPUID's hypervisor
+    leaf says so. On Arm, which has no CPUID: qemu where the firmware's
+    strings are QEMU's own; where the row gave SMBIOS strings of its own,
+    the SMBIOS "virtual machine" bit, which only root may read: vm-other
+    for root, none for anyone else."""
+    if ARCHITECTURES[machine.arch].processor_oracle == "cpuid":
+        return "qemu"
+    own_strings = machine.smbios is not None and (machine.smbios.manufacturer or machine.smbios.product)
+    if not own_strings:
+        return "qemu"
+    return "vm-other" if machine.user == "root" else "none"
+
+
 def CheckMachineKind(machine, boot, kernel):
     """The machine kind is systemd-detect-virt's in the same guest, as the
-    same user; under TCG, qemu; the user-namespace flag exactly in the
-    user-namespace guest."""
+    same user, and what TCG's guest must be found to be; the user-namespace
+    flag exactly in the user-namespace guest."""
     failures = []
     identity = _Json(boot, "kelvo-id")
     _Expect(failures, "kelvo-id's virtual machine against systemd-detect-virt --vm", _Line(boot, "detect-virt-vm"),
             identity.get("virtualMachine"))
     _Expect(failures, "kelvo-id's container against systemd-detect-virt --container",
             _Line(boot, "detect-virt-container"), identity.get("container"))
-    _Expect(failures, "the virtual machine under TCG", "qemu", identity.get("virtualMachine"))
+    _Expect(failures, "the virtual machine under TCG", ExpectedVirtualMachine(machine), identity.get("virtualMachine"))
     in_namespace = machine.user == "userns"
     _Expect(failures, "kelvo-id's user-namespace flag", in_namespace, identity.get("userNamespace"))
     _Expect(failures, "systemd-detect-virt --private-users says a user namespace",

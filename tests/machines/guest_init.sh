@@ -4,7 +4,7 @@
 # row names, waits for the row's disks and adapters, brings the adapters up
 # (but those the row keeps down), then reads the machine: first as the
 # kernel shows it (sysfs, as root), then through kelvo-id, the WMI probe, the
-# CPUID probe and systemd-detect-virt, as the row's user. Every reading is a
+# CPUID probe (on x86) and systemd-detect-virt, as the row's user. Every reading is a
 # section on the console,
 #     @@lab begin NAME
 #     ...
@@ -156,9 +156,10 @@ done
 end sysfs-block 0
 begin sysfs-cpu
 for cpu in /sys/devices/system/cpu/cpu[0-9]*; do
-  show "$cpu/topology/physical_package_id" "$cpu/topology/package_cpus_list"
+  show "$cpu/topology/physical_package_id" "$cpu/topology/package_cpus_list" "$cpu/regs/identification/midr_el1"
 done
-grep -E '^(processor|vendor_id|model name|physical id)' /proc/cpuinfo | sed 's/[[:space:]]*:[[:space:]]*/=/'
+grep -E '^(processor|vendor_id|model name|physical id|CPU implementer)' /proc/cpuinfo |
+  sed 's/[[:space:]]*:[[:space:]]*/=/'
 end sysfs-cpu 0
 begin sysfs-dmi
 if [ -d /sys/class/dmi/id ]; then
@@ -202,7 +203,8 @@ read_as_user wmi-system wmi-class-probe Win32_ComputerSystem Manufacturer Model
 read_as_user wmi-board wmi-class-probe Win32_BaseBoard Manufacturer Product
 read_as_user wmi-bios wmi-class-probe Win32_BIOS Manufacturer SMBIOSBIOSVersion SerialNumber Version
 read_as_user wmi-processors wmi-class-probe Win32_Processor DeviceID ProcessorId Manufacturer Name
-read_as_user cpuid cpuid-probe
+# CPUID's probe where the processor has CPUID (x86); elsewhere sysfs above.
+if [ -x /opt/lab/bin/cpuid-probe ]; then read_as_user cpuid cpuid-probe; fi
 read_as_user detect-virt-vm systemd-detect-virt --vm
 read_as_user detect-virt-container systemd-detect-virt --container
 read_as_user detect-virt-private-users systemd-detect-virt --private-users

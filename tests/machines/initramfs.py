@@ -24,6 +24,8 @@ import shutil
 import stat
 import subprocess
 
+import foreign_root
+
 # The entry that ends a newc archive.
 _TRAILER = "TRAILER!!!"
 
@@ -95,11 +97,9 @@ class CpioWriter:
 
 
 def _LoadedLibraries(program, library_path):
-    """The shared objects the loader maps for program, by ldd, with the loader.
-
-    ldd runs the host's loader, so this serves programs of the host's
-    architecture; another architecture's would be resolved from their
-    NEEDED entries in its multiarch folders."""
+    """(path in the guest, file on the host) of the shared objects the host's
+    loader maps for program, by ldd, with the loader: for programs of the
+    host's architecture (a foreign one's: foreign_root.TracedLibraries)."""
     environment = dict(os.environ, LD_LIBRARY_PATH=library_path) if library_path else None
     result = subprocess.run(["ldd", str(program)], capture_output=True, text=True, env=environment)
     if "not a dynamic executable" in result.stdout + result.stderr:
@@ -112,11 +112,11 @@ def _LoadedLibraries(program, library_path):
         if "=>" in words:
             target = words[words.index("=>") + 1]
             if target.startswith("/"):
-                libraries.append(target)
+                libraries.append((target, pathlib.Path(target)))
             elif target == "not":
                 raise InitramfsError(f"{program} needs {words[0]}, which the loader does not find")
         elif words and words[0].startswith("/"):
-            libraries.append(words[0])
+            libraries.append((words[0], pathlib.Path(words[0])))
     return libraries
 
 
@@ -124,7 +124,7 @@ class BaseInputs:
     """Where the base archive's parts are on the host."""
 
     def __init__(self, busybox, prefix, probes, detect_virt, init, modules_root, kernel_version, key,
-                 library_folder):
+                 library_folder, user_emulator=None, root="/"):
         self.busybox = pathlib.Path(busybox)
         self.prefix = pathlib.Path(prefix).resolve()
         self.probes = [pathlib.Path(probe).resolve() for probe in probes]
@@ -136,6 +136,18 @@ class BaseInputs:
         # The installed libraries' folder, relative to the prefix
         # (lib/x86_64-linux-gnu).
         self.library_folder = library_folder
+        # For a foreign architecture: QEMU's user-mode emulator and the root
+        # of its unpacked packages, where its loader finds the libraries.
+        self.user_emulator = user_emulator
+        self.root = pathlib.Path(root)
+
+    def Libraries(self, program, library_path):
+        if self.user_emulator:
+            try:
+                return foreign_root.TracedLibraries(self.user_emulator, self.root, program, library_path)
+            except foreign_root.ForeignRootError as error:
+                raise InitramfsError(str(error))
+        return _LoadedLibraries(program, library_path)
 
 
 def _BaseFiles(inputs):
@@ -150,13 +162,13 @@ def _BaseFiles(inputs):
     for probe in inputs.probes:
         files.append((f"opt/lab/bin/{probe.name}", probe))
     files.append(("bin/systemd-detect-virt", inputs.detect_virt))
-    system = set()
+    system = {}
     for program in [inputs.prefix / "bin" / "kelvo-id", inputs.detect_virt] + inputs.probes:
-        for library in _LoadedLibraries(program, str(kelvo_libraries)):
-            if not library.startswith(str(inputs.prefix)):
-                system.add(library)
-    for library in sorted(system):
-        files.append((library.lstrip("/"), pathlib.Path(library)))
+        for name, path in inputs.Libraries(program, str(kelvo_libraries)):
+            if not name.startswith(str(inputs.prefix)):
+                system[name] = path
+    for name in sorted(system):
+        files.append((name.lstrip("/"), system[name]))
     return files
 
 

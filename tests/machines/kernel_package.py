@@ -1,8 +1,8 @@
 """The guests' kernel: Debian's own, as its metapackage names it today.
 
 For an architecture the lab asks apt which package the metapackage
-(linux-image-amd64) depends on, downloads that package with
-`apt-get download` into the download cache, unpacks it in a scratch folder
+(linux-image-amd64, linux-image-arm64) depends on, downloads that package
+of that architecture with `apt-get download` into the download cache, unpacks it in a scratch folder
 and keeps only what the guests boot with: the kernel image, and the modules
 the machine table asks for with every module they need (modprobe's own
 closure over the package's modules.dep, which depmod writes, since the
@@ -27,6 +27,8 @@ import re
 import shutil
 import subprocess
 import tempfile
+
+import foreign_root
 
 
 class KernelError(Exception):
@@ -64,43 +66,16 @@ def _Run(command, **options):
     return result.stdout
 
 
-def KernelPackageName(metapackage):
-    """The package the metapackage depends on now, from apt's lists."""
-    output = _Run(["apt-cache", "depends", "--important", metapackage])
+def KernelPackageName(metapackage, architecture):
+    """The package the metapackage of the architecture (dpkg's name)
+    depends on now, from apt's lists."""
+    output = _Run(["apt-cache", "depends", "--important", f"{metapackage}:{architecture}"])
     for line in output.splitlines():
-        match = re.match(r"\s*Depends:\s*(linux-image-\S+)", line)
+        match = re.match(r"\s*Depends:\s*(linux-image-[^\s:]+)", line)
         if match:
             return match.group(1)
-    raise KernelError(f"apt-cache names no kernel package that {metapackage} depends on (have apt's lists "
-                      f"been read, apt-get update?):\n{output}")
-
-
-def _DownloadedPackage(package, downloads):
-    """The package's .deb in the download cache, downloaded when missing.
-
-    The candidate version is apt's; a cached file of that version is used
-    without asking the mirror again."""
-    downloads.mkdir(parents=True, exist_ok=True)
-    policy = _Run(["apt-cache", "policy", package])
-    match = re.search(r"Candidate:\s*(\S+)", policy)
-    if not match or match.group(1) == "(none)":
-        raise KernelError(f"apt has no candidate for {package}:\n{policy}")
-    version = match.group(1)
-    # apt writes the epoch's colon as %3a in file names.
-    cached = sorted(downloads.glob(f"{package}_{version.replace(':', '%3a')}_*.deb"))
-    if cached:
-        return cached[0], version
-    # apt's sandbox user may not write into the cache; a scratch folder of
-    # its own is readable to it, and the file is moved in afterwards.
-    with tempfile.TemporaryDirectory(dir=downloads) as scratch:
-        os.chmod(scratch, 0o777)
-        _Run(["apt-get", "download", f"{package}={version}"], cwd=scratch)
-        debs = list(pathlib.Path(scratch).glob("*.deb"))
-        if len(debs) != 1:
-            raise KernelError(f"apt-get download {package}={version} gave {debs}")
-        target = downloads / debs[0].name
-        shutil.move(str(debs[0]), target)
-    return target, version
+    raise KernelError(f"apt-cache names no kernel package that {metapackage}:{architecture} depends on (have "
+                      f"apt's lists been read, apt-get update?):\n{output}")
 
 
 def _UnpackedElf(image):
@@ -128,8 +103,12 @@ def PreparedKernel(architecture, modules, cache):
     modules: the drivers the rows load. Raises KernelError when the package
     cannot be had or unpacked."""
     cache = pathlib.Path(cache).resolve()
-    package = KernelPackageName(architecture.kernel_metapackage)
-    deb, package_version = _DownloadedPackage(package, cache / "downloads")
+    package = KernelPackageName(architecture.kernel_metapackage, architecture.debian_architecture)
+    try:
+        deb, package_version = foreign_root.DownloadedPackage(package, architecture.debian_architecture,
+                                                              cache / "downloads")
+    except foreign_root.ForeignRootError as error:
+        raise KernelError(str(error))
     requested = sorted({ModuleName(module) for module in modules})
     key = hashlib.sha256(json.dumps([deb.name, requested, architecture.kernel_boot]).encode()).hexdigest()[:16]
     folder = cache / "kernels" / f"{package}-{key}"

@@ -3,7 +3,8 @@
 emulated machines of machine_table.py, and the fingerprint's verdicts
 across boots of scenario_table.py.
 
-    machine_lab.py --prefix x86_64=PREFIX [--build FOLDER] [--jobs N] [--timeout S] [MACHINE...]
+    machine_lab.py --prefix x86_64=PREFIX [--prefix arm64=PREFIX] [--build FOLDER] [--jobs N] [--timeout S]
+                   [MACHINE...]
     machine_lab.py --list
 
 PREFIX is Kelvo installed by `cmake --install` (kelvo-id and its
@@ -25,6 +26,7 @@ import sys
 import time
 
 import fingerprint_verdict
+import foreign_root
 import guest_boot
 import guest_checks
 import initramfs
@@ -69,18 +71,32 @@ def _Compiled(compiler, source, output, arguments):
 
 
 def BuildProbes(architecture, prefix, folder):
-    """The CPUID probe, static, and the WMI probe, on the installed
-    libkelvocom.so (whose folder in the guest is /opt/kelvo/...)."""
+    """The WMI probe, on the installed libkelvocom.so (whose folder in the
+    guest is /opt/kelvo/...), and where the processor's oracle is CPUID the
+    CPUID probe, static."""
     library = prefix / architecture.library_folder / "libkelvocom.so.1"
     if not library.is_file():
         raise LabError(f"no {library}: is Kelvo installed in {prefix}?")
     warnings = ["-O2", "-Wall", "-Wextra", "-Werror"]
-    cpuid = _Compiled(architecture.c_compiler, SOURCE / "cpuid_probe.c", folder / "cpuid-probe",
-                      warnings + ["-static"])
     wmi = _Compiled(architecture.cxx_compiler, SOURCE / "wmi_class_probe.cpp", folder / "wmi-class-probe",
                     warnings + ["-std=c++17", f"-I{PROJECT}", str(library),
                                 f"-Wl,-rpath,/opt/kelvo/{architecture.library_folder}"])
+    if architecture.processor_oracle != "cpuid":
+        return [wmi]
+    cpuid = _Compiled(architecture.c_compiler, SOURCE / "cpuid_probe.c", folder / "cpuid-probe",
+                      warnings + ["-static"])
     return [cpuid, wmi]
+
+
+def ProgramsRoot(architecture, cache):
+    """Where the guest's busybox, systemd-detect-virt and system libraries
+    come from: the host itself, or for a foreign architecture Debian's
+    packages of it, unpacked (foreign_root.py)."""
+    if not architecture.IsForeign():
+        return pathlib.Path("/")
+    packages = set(architecture.root_packages)
+    packages |= foreign_root.HostLibraryPackages("/usr/bin/systemd-detect-virt")
+    return foreign_root.PreparedRoot(architecture.debian_architecture, packages, cache)
 
 
 def QemuFacts(architecture):
@@ -175,9 +191,11 @@ def main():
             build / "cache")
         Say(f"{arch}: kernel {kernel.version} from {kernel.package} {kernel.package_version}; {qemu_version}")
         probes = BuildProbes(architecture, prefixes[arch], build / arch / "probes")
-        inputs = initramfs.BaseInputs(architecture.busybox, prefixes[arch], probes, architecture.detect_virt,
-                                      SOURCE / "guest_init.sh", kernel.modules_root, kernel.version, FINGERPRINT_KEY,
-                                      architecture.library_folder)
+        root = ProgramsRoot(architecture, build / "cache")
+        inputs = initramfs.BaseInputs(root / architecture.busybox, prefixes[arch], probes,
+                                      root / architecture.detect_virt, SOURCE / "guest_init.sh", kernel.modules_root,
+                                      kernel.version, FINGERPRINT_KEY, architecture.library_folder,
+                                      architecture.user_emulator, root)
         base = initramfs.BaseArchive(inputs, build / arch / "initramfs")
         Say(f"{arch}: initramfs {base.name}, {base.stat().st_size // 1024} KiB")
         initrds = {name: initramfs.Initrd(base, name, machine_id, build / arch / "initramfs")
@@ -242,9 +260,11 @@ def main():
             print(f"FAIL {label}: no fingerprint from {', '.join(broken)}", flush=True)
             continue
         if comparer is None:
+            # The comparison runs on the host, in the host's own build: it
+            # reads no machine, so any architecture's texts serve.
+            native = next(arch for arch in prefixes if not ARCHITECTURES[arch].IsForeign())
             comparer = fingerprint_verdict.FingerprintComparer(
-                prefixes[boots[scenario.stored].machine.arch] /
-                ARCHITECTURES[boots[scenario.stored].machine.arch].library_folder / "libkelvo.so.1")
+                prefixes[native] / ARCHITECTURES[native].library_folder / "libkelvo.so.1")
         stored = boots[scenario.stored].Text("fingerprint").strip()
         current = boots[scenario.current].Text("fingerprint").strip()
         try:
@@ -273,6 +293,6 @@ def main():
 if __name__ == "__main__":
     try:
         sys.exit(main())
-    except (LabError, kernel_package.KernelError, initramfs.InitramfsError) as error:
+    except (LabError, kernel_package.KernelError, initramfs.InitramfsError, foreign_root.ForeignRootError) as error:
         Say(f"FAIL: {error}")
         sys.exit(1)

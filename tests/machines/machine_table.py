@@ -12,9 +12,11 @@ module the kernel lacks, or whose device QEMU lacks, is skipped with that
 reason.
 
 Architectures are a table too. Each has its QEMU, its kernel metapackage,
-its busybox, its compiler for the probes and the way its kernel image is
-booted; a row names its architecture, and every row of one architecture
-boots the same initramfs.
+its busybox, its compiler for the probes, the way its kernel image is
+booted and how the guest reads its processor's model code; a row names its
+architecture, and every row of one architecture boots the same initramfs.
+An architecture other than the host's takes its programs from Debian's
+packages of it (foreign_root.py).
 """
 
 from dataclasses import dataclass, field, replace
@@ -24,14 +26,18 @@ from typing import Optional, Tuple
 @dataclass(frozen=True)
 class Architecture:
     name: str
+    # dpkg's name of it: the kernel and, for a foreign one, every program of
+    # the guest come from Debian's packages of this architecture.
+    debian_architecture: str
     # Debian's metapackage, whose dependency names today's kernel package.
     kernel_metapackage: str
     qemu: str
     # QEMU arguments every guest of the architecture takes (firmware, ...).
     qemu_arguments: Tuple[str, ...]
     serial_console: str
-    # A static busybox for the architecture, and its systemd-detect-virt,
-    # on the host.
+    # The guest's busybox and systemd-detect-virt, as paths below the root
+    # they come from: the host's own "/" for the host's architecture, else
+    # the unpacked packages of foreign_root.py.
     busybox: str
     detect_virt: str
     # The C and C++ compilers that build the probes for it.
@@ -44,32 +50,58 @@ class Architecture:
     # entry (under TCG, unpacking an XZ kernel at every boot costs seconds);
     # "as-is", the package's image as it is.
     kernel_boot: str
+    # How the guest reads its processor's model code, the processor ID's
+    # oracle: "cpuid", CPUID leaf 1 through the lab's probe; "midr", cpu0's
+    # MIDR_EL1 as the kernel shows it in sysfs.
+    processor_oracle: str
+    # For a foreign architecture, QEMU's user-mode emulator, which runs its
+    # loader to find what a program loads; and the packages of its root
+    # beyond those of the libraries the host's systemd-detect-virt loads.
+    user_emulator: Optional[str] = None
+    root_packages: Tuple[str, ...] = ()
+
+    def IsForeign(self):
+        return self.user_emulator is not None
 
 
 ARCHITECTURES = {
     "x86_64": Architecture(
         name="x86_64",
+        debian_architecture="amd64",
         kernel_metapackage="linux-image-amd64",
         qemu="qemu-system-x86_64",
         qemu_arguments=(),
         serial_console="ttyS0",
-        busybox="/bin/busybox",
-        detect_virt="/usr/bin/systemd-detect-virt",
+        busybox="bin/busybox",
+        detect_virt="usr/bin/systemd-detect-virt",
         c_compiler="gcc",
         cxx_compiler="g++",
         library_folder="lib/x86_64-linux-gnu",
         kernel_boot="pvh-elf",
+        processor_oracle="cpuid",
     ),
-    # An arm64 row adds, say:
-    #   "arm64": Architecture("arm64", "linux-image-arm64", "qemu-system-aarch64",
-    #       ("-bios", "/usr/share/qemu-efi-aarch64/QEMU_EFI.fd"), "ttyAMA0",
-    #       <busybox-static:arm64's busybox>, <systemd:arm64's systemd-detect-virt>,
-    #       "aarch64-linux-gnu-gcc", "aarch64-linux-gnu-g++", "lib/aarch64-linux-gnu", "as-is"),
-    # with a Machine(arch="arm64", machine="virt", cpu="cortex-a57", ...) row
-    # (its cpu_signature then MIDR_EL1, and a probe of its own in place of
-    # the CPUID one), the Arm build's prefix given to machine_lab.py
-    # (--prefix arm64=...), and its libraries found for the initramfs
-    # without the host's ldd (initramfs.py).
+    # QEMU's virt board with UEFI firmware (edk2), which gives the guest
+    # SMBIOS, booting Debian's arm64 kernel image as it is (an EFI stub).
+    "arm64": Architecture(
+        name="arm64",
+        debian_architecture="arm64",
+        kernel_metapackage="linux-image-arm64",
+        qemu="qemu-system-aarch64",
+        qemu_arguments=("-bios", "/usr/share/qemu-efi-aarch64/QEMU_EFI.fd"),
+        serial_console="ttyAMA0",
+        busybox="bin/busybox",
+        detect_virt="usr/bin/systemd-detect-virt",
+        c_compiler="aarch64-linux-gnu-gcc",
+        cxx_compiler="aarch64-linux-gnu-g++",
+        library_folder="lib/aarch64-linux-gnu",
+        kernel_boot="as-is",
+        processor_oracle="midr",
+        user_emulator="qemu-aarch64",
+        # busybox, systemd-detect-virt (systemd, with libsystemd-shared)
+        # and what Kelvo's libraries and the WMI probe load.
+        root_packages=("busybox-static", "systemd", "libsystemd-shared", "libc6", "libgcc-s1", "libstdc++6",
+                       "libnettle8"),
+    ),
 }
 
 
@@ -146,7 +178,9 @@ class Machine:
     cpu: str = "qemu64"
     # QEMU's -smp: "1", or sockets and cores ("2,sockets=2").
     smp: str = "1"
-    # CPUID leaf 1 EAX (family, model, stepping) that the -cpu model shows.
+    # The model code the -cpu model shows: on x86 CPUID leaf 1 EAX
+    # (family, model, stepping); on Arm MIDR_EL1 as the processor ID's 16
+    # hexadecimal digits.
     cpu_signature: str = "00060FB1"
     # None: firmware without SMBIOS.
     smbios: Optional[Smbios] = field(default_factory=Smbios)
@@ -193,6 +227,26 @@ SATA = Machine(
     adapters=(Adapter("e1000e", "52:54:00:4b:01:01"),),
     modules=("ahci", "sd_mod", "e1000e"),
     smbios=SATA_SMBIOS,
+)
+
+# The Arm server: virt with UEFI firmware, SMBIOS strings of its own. With
+# no CPUID, the firmware's SMBIOS "virtual machine" bit is what tells root
+# that it is a virtual machine.
+ARM64_VIRT = Machine(
+    name="arm64-virt",
+    arch="arm64",
+    summary="arm64 virt with UEFI: Cortex-A57, virtio-blk with a serial, virtio-net, SMBIOS type 1 with UUID, "
+            "manufacturer, product",
+    machine="virt",
+    cpu="cortex-a57",
+    cpu_signature="00000000411FD070",
+    disks=(Disk("virtio-blk-pci,serial=KLV-ARM-VBLK-01", "SCSI\\DISK&VEN_RED_HAT&PROD_VIRTIO\\KLV-ARM-VBLK-01",
+                "KLV-ARM-VBLK-01", "SCSI", "Red Hat VirtIO SCSI Disk Device"),),
+    adapters=(Adapter("virtio-net-pci", "52:54:00:4b:0c:01"),),
+    modules=("virtio_pci", "virtio_blk", "virtio_net"),
+    smbios=Smbios(uuid="7c2e9a41-5d3b-4f6a-8e1c-2b4d6f8a0c3e", manufacturer="Kelvo Lab",
+                  product="Arm Server 300", serial="KLV-ARM-300-0001"),
+    memory_mib=512,
 )
 
 MACHINES = (
@@ -342,6 +396,31 @@ MACHINES = (
                     "QEMU HARDDISK"),),
         adapters=(Adapter("e1000", "52:54:00:4b:06:01"),),
         modules=("ata_piix", "sd_mod", "e1000"),
+    ),
+    # 64-bit Arm: QEMU's virt board with UEFI firmware, so SMBIOS exists,
+    # on two processor models.
+    ARM64_VIRT,
+    # No CPUID on Arm: with firmware strings that name no hypervisor, only
+    # the SMBIOS "virtual machine" bit tells, and only root may read it.
+    replace(ARM64_VIRT, name="arm64-virt-user",
+            summary="arm64 virt with UEFI and SMBIOS strings of its own, read by an unprivileged user, who may not "
+                    "read the SMBIOS virtual machine bit",
+            adapters=(Adapter("virtio-net-pci", "52:54:00:4b:0c:02"),), user="user"),
+    Machine(
+        name="arm64-virt-a72",
+        arch="arm64",
+        summary="arm64 virt with UEFI: two Cortex-A72, NVMe with a serial, e1000e, QEMU's SMBIOS, read by an "
+                "unprivileged user",
+        machine="virt",
+        cpu="cortex-a72",
+        smp="2",
+        cpu_signature="00000000410FD083",
+        disks=(Disk("nvme,serial=KLV-ARM-NVME-01", "SCSI\\DISK&VEN_NVME&PROD_QEMU_NVME_CTRL\\KLV-ARM-NVME-01",
+                    "KLV-ARM-NVME-01", "SCSI", "QEMU NVMe Ctrl"),),
+        adapters=(Adapter("e1000e", "52:54:00:4b:0d:01"),),
+        modules=("nvme", "e1000e"),
+        user="user",
+        memory_mib=512,
     ),
     Machine(
         name="microvm",
