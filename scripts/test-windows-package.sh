@@ -225,6 +225,15 @@ wine "$root/bin/kelvo-id.exe" --compare "$(cat "$work/licence/licence.fingerprin
   </dev/null >/dev/null || compared=$?
 started=0
 (cd "$work/licence" && wine "$root/bin/licence_host.exe" </dev/null >start.out 2>&1) || started=$?
+# kelvo-id.exe's own output, its CRLF kept, passes back to --compare as it is.
+own_output=$(cat "$work/licence/now.raw"; echo .)
+own_output=${own_output%.}
+[[ "$own_output" == *$'\r\n' ]] || fail "kelvo-id.exe --fingerprint ends its line with no CRLF"
+compared_own=0
+wine "$root/bin/kelvo-id.exe" --compare "$own_output" --key-file "$work/licence/app.key" </dev/null >/dev/null ||
+  compared_own=$?
+[ "$compared_own" -eq "$compared" ] ||
+  fail "kelvo-id.exe --compare gives $compared_own for its own output with its CRLF, $compared without"
 case "$compared" in
   0) [ "$started" -eq 0 ] || fail "the licensing flow refused the same machine: $(cat "$work/licence/start.out")" ;;
   13) [ "$started" -eq 10 ] || fail "the licensing flow ran, unsure and unconfirmed: $(cat "$work/licence/start.out")" ;;
