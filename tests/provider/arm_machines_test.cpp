@@ -12,6 +12,7 @@
 #include "exports/kelvo.h"
 #include "platform/provider/machine_provider.h"
 #include "tests/encoding/reference_base64.h"
+#include "tests/fakes/scripted_provider.h"
 #include "tests/provider/machine_tree.h"
 #include "tests/provider/sysfs_devices.h"
 
@@ -19,18 +20,6 @@ namespace kelvo_test {
 namespace {
 
 using namespace std::string_literals;
-
-// The provider in place for the test's lifetime.
-class ProviderInstall {
-public:
-    explicit ProviderInstall(kelvo_com::WmiProvider& provider) : m_previous(kelvo_com::SetWmiProvider(&provider)) {}
-    ~ProviderInstall() { kelvo_com::SetWmiProvider(m_previous == &kelvo_com::LiveProvider() ? nullptr : m_previous); }
-    ProviderInstall(const ProviderInstall&) = delete;
-    ProviderInstall& operator=(const ProviderInstall&) = delete;
-
-private:
-    kelvo_com::WmiProvider* m_previous;
-};
 
 // An interface below a device folder of sys/devices, as its driver's bus
 // puts it there.
@@ -145,7 +134,7 @@ TEST_P(ArmMachines, GiveTheirIdentityKindAndFingerprint) {
     MachineTree tree;
     machine.build(tree);
     kelvo_com::MachineProvider provider(tree.Root(), NoCpuid());
-    ProviderInstall install(provider);
+    ScopedProviderInstall install(provider);
 
     std::vector<char> texts[3];
     KELVO_SIZE sizes[3] = {4096, 4096, 4096};

@@ -13,22 +13,11 @@
 #include "exports/kelvo.h"
 #include "platform/com/wbem_interfaces.h"
 #include "platform/provider/machine_provider.h"
+#include "tests/fakes/scripted_provider.h"
 #include "tests/provider/machine_tree.h"
 
 namespace kelvo_test {
 namespace {
-
-// The provider in place for the test's lifetime.
-class ProviderInstall {
-public:
-    explicit ProviderInstall(kelvo_com::WmiProvider& provider) : m_previous(kelvo_com::SetWmiProvider(&provider)) {}
-    ~ProviderInstall() { kelvo_com::SetWmiProvider(m_previous == &kelvo_com::LiveProvider() ? nullptr : m_previous); }
-    ProviderInstall(const ProviderInstall&) = delete;
-    ProviderInstall& operator=(const ProviderInstall&) = delete;
-
-private:
-    kelvo_com::WmiProvider* m_previous;
-};
 
 struct Nic {
     std::string name;
@@ -80,7 +69,7 @@ TEST_P(MachineIdentityKinds, ReportTheQualifyingAdapters) {
     MachineTree tree;
     for (const Nic& nic : GetParam().nics) AddNic(tree, nic);
     kelvo_com::MachineProvider provider(tree.Root());
-    ProviderInstall install(provider);
+    ScopedProviderInstall install(provider);
     EXPECT_EQ(MacList(), GetParam().macList);
     EXPECT_EQ(FirstMac(), GetParam().firstMac);
 }
@@ -168,7 +157,7 @@ TEST(MachineIdentity, KeepsThePairingWhenAnInterfaceGoesBetweenTheQueries) {
     AddNic(tree, {"eth1", 3, "02:fc:00:00:00:02", "0", true, ""});
     AddNic(tree, {"eth2", 4, "02:fc:00:00:00:03", "0", true, ""});
     RemovingBetweenQueries provider(tree, "eth0");
-    ProviderInstall install(provider);
+    ScopedProviderInstall install(provider);
     EXPECT_EQ(MacList(), "02:FC:00:00:00:02;;;02:FC:00:00:00:03");
 }
 
